@@ -1,0 +1,111 @@
+// Abstract reader: identifies the streams of an Ogg input and releases their re-paginated pages in time order.
+#pragma once
+
+#include <ogg/ogg.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "InputStream.h"
+#include "Packetizer.h"
+#include "stream_record.h"
+
+class SerialGenerator;
+
+// One input stream of the reader: its serial, record and packetizer, in order of first pages.
+struct packetizer_mesh {
+  int serial = -1;  // input serial
+  std::unique_ptr<stream_record> stream;
+  std::unique_ptr<Packetizer> packetizer;
+  bool text = false;
+};
+
+class Reader {
+ public:
+  enum { running = 0, ended = -1, failed = -3 };
+  static constexpr int64_t input_buffer_size = 8 * 1024 * 1024;
+
+  // Opens file_name as an InputFile (8 MiB buffer; with the merger's variant it warns when closed
+  // before its end). The generator is not owned and must outlive the reader. The derived reader's
+  // constructor then runs init_streams().
+  Reader(const char* file_name, SerialGenerator* generator, int page_buffer_size, double time_offset_ms,
+         ogm_variant variant = ogm_variant::slicer);
+  // Consumes one input page: 1 when a page was taken, 0 at the end of the input (or when a sync
+  // failure forced the end of stream).
+  virtual int read() = 0;
+  // Identifies the streams; both tools call identify_streams() from it.
+  virtual void init_streams() = 0;
+  virtual ~Reader();
+  // Input position x 100 / input size, 0 without input.
+  virtual double progress();
+  // Once per reader: every packetizer neither ended nor failed produces its end-of-stream packet;
+  // with report the reader is marked ended.
+  virtual void produce_eos_packets(bool report);
+
+  // Appends a node (a serial already present: warning, the existing node is returned).
+  packetizer_mesh* add_packetizer(int serial, std::unique_ptr<Packetizer> packetizer,
+                                  std::unique_ptr<stream_record> stream, bool text);
+  packetizer_mesh* find(int serial);
+
+  // Driving order: prepare_mpages(); while (has_first_pages()) write(get_first_pages());
+  // then while (prepare_mpages(), any_pending()) write(get_first_mpage()).
+  bool ready();
+  void prepare_mpages();
+  bool has_first_pages();
+  std::unique_ptr<muxer_page> get_first_pages();
+  bool any_pending();
+  std::unique_ptr<muxer_page> get_first_mpage();
+  std::unique_ptr<muxer_page> get_mpage();
+
+  // Checks that the input starts with "OggS" (position back at 0 afterwards).
+  bool probe();
+
+  int state() const { return state_; }
+  bool is_failed() const { return state_ == failed; }
+  const std::string& file_name() const { return file_name_; }
+  int64_t input_size() const { return input_size_; }
+  InputStream* input() { return input_.get(); }
+  // Nodes in list order (order of the streams' first pages).
+  const std::vector<std::unique_ptr<packetizer_mesh>>& packetizers() const { return nodes_; }
+  ogm_variant variant() const { return variant_; }
+
+ protected:
+  // The tool's packet handler: called for every packet of a stream that has a node, from
+  // identification on. It decides granules and calls the packetizer.
+  virtual void prepare_packet(packetizer_mesh* node, ogg_packet* packet) = 0;
+  // Module name used in the reader's reports ("SlicerReader", "OGMReader").
+  virtual const char* module() const { return "Reader"; }
+
+  // Stream identification shared by both tools (from position 0 of the input).
+  void identify_streams();
+  // Next page through the sync state, reading the input 4096 bytes at a time; false at the end.
+  bool next_page(ogg_page* page);
+  // Reads one page and hands its packets to prepare_packet; a page of a serial without a node is
+  // dropped with a warning. Returns what read() returns.
+  int dispatch_next_page();
+  // ogg_stream_pagein into the node's input state (fatal on failure), then every packet to
+  // prepare_packet.
+  void pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation);
+  // Prints the "Fatal error has previously occured" report and aborts when the reader failed.
+  void check_failed(const char* operation, int line);
+  [[noreturn]] void fail(const char* operation, int line);
+
+  std::unique_ptr<InputStream> input_;
+  std::string file_name_;
+  int64_t input_size_ = 0;
+  int state_ = running;
+  std::vector<std::unique_ptr<packetizer_mesh>> nodes_;
+  std::unordered_map<int, packetizer_mesh*> by_serial_;
+  std::set<int> ignored_serials_;  // streams left out at identification (old header format)
+  std::vector<unsigned char> page_buffer_;
+  double time_offset_ms_ = 0.0;
+  SerialGenerator* generator_ = nullptr;
+  ogm_variant variant_;
+  bool eos_produced_ = false;
+  bool input_active_ = true;
+  ogg_sync_state sync_{};
+};

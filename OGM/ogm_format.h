@@ -1,0 +1,72 @@
+// OGM packet conventions, stream kinds and the 56-byte OGM stream header block.
+#pragma once
+
+#include <ogg/ogg.h>
+
+#include <cstdint>
+#include <string>
+
+// Stream kind codes used throughout the Ogg tools.
+enum stream_kind : int {
+  kind_unknown = 0,
+  kind_video = 0x1001,
+  kind_vorbis = 0x2001,
+  kind_audio = 0x2002,
+  kind_text = 0x3001,
+};
+
+// First byte of an OGM packet.
+constexpr unsigned char ogm_header_flag = 0x01;  // bit 0: a header packet
+constexpr unsigned char ogm_keyframe_flag = 0x08;  // bit 3 of a data packet: starts at a key frame
+inline bool ogm_is_header(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 1); }
+inline bool ogm_is_stream_header(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 7) == 1; }
+inline bool ogm_is_comment(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 7) == 3; }
+inline bool ogm_is_keyframe(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 8); }
+// Number of length bytes announced by a data packet's first byte (0 to 7).
+inline int ogm_length_bytes(unsigned char first) { return ((first & 2) << 1) | (first >> 6); }
+// First-byte bits that announce n (0 to 7) length bytes.
+inline unsigned char ogm_length_bits(int n) {
+  return static_cast<unsigned char>(((n & 3) << 6) | ((n & 4) >> 1));
+}
+// Frames or samples a data packet covers: its length-byte value, least significant byte first; a
+// missing, truncated or zero value counts as 1.
+int64_t ogm_packet_duration(const ogg_packet& p);
+
+// The 56 bytes after the first byte of an OGM stream header packet (little-endian on disk).
+struct stream_header {
+  static constexpr int size_in_packet = 57;  // first byte plus the block
+
+  char stream_type[8] = {};  // "video", "audio", "text" (NUL-padded)
+  char subtype[4] = {};      // four-character code
+  int32_t size = 0;          // size of the header structure
+  int64_t time_unit = 0;     // in 100 ns; 0 is invalid
+  int64_t samples_per_unit = 0;
+  int32_t default_len = 0;
+  int32_t buffersize = 0;
+  int16_t bits_per_sample = 0;
+  int16_t padding = 0;
+  unsigned char specific[8] = {};  // video: width, height (32-bit); audio: channels, block align, bytes/s
+  unsigned char trailing[4] = {};
+
+  // Reads the block from a packet (first byte & 7 == 1, at least 57 bytes); false otherwise.
+  static bool from_packet(const ogg_packet& p, stream_header* out);
+  // Writes the first byte (0x01) and the block: 57 bytes.
+  void to_bytes(unsigned char out[size_in_packet]) const;
+
+  // Kind decided by the stream type ("video"/"audio" on 5 characters, "text" on 4, case-insensitive).
+  stream_kind kind() const;
+  // Granules per second: samples per unit x 10,000,000 / time unit.
+  double rate() const;
+
+  int32_t video_width() const;
+  int32_t video_height() const;
+  int16_t audio_channels() const;
+  int16_t audio_block_align() const;
+  int32_t audio_avg_bytes_per_sec() const;
+  void set_video(int32_t width, int32_t height);
+  void set_audio(int16_t channels, int16_t block_align, int32_t avg_bytes_per_sec);
+  void set_type(const std::string& type, const std::string& four_cc);
+};
+
+// Granule to time in microseconds: (granule + 1 - g0) x time unit / (samples per unit x 10).
+double granule_to_us(int64_t granule, int64_t g0, int64_t time_unit, int64_t samples_per_unit);

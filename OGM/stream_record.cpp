@@ -1,0 +1,54 @@
+// Per-input-stream record of a reader: libogg input state, kind, rate, Vorbis info and granule counters.
+#include "stream_record.h"
+
+stream_record::stream_record(int serial, stream_kind k) {
+  init_ok = ogg_stream_init(&input, serial) == 0;
+  vorbis_info_init(&vi);
+  vorbis_comment_init(&vc);
+  set_kind(k);
+}
+
+stream_record::~stream_record() {
+  ogg_stream_clear(&input);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+}
+
+void stream_record::set_kind(stream_kind k) {
+  kind = k;
+  start_granule = (k == kind_video || k == kind_text) ? 0 : 1;
+  // Video frame n carries granule n, so its counter starts one below the first frame; audio counts
+  // samples from 0; text is stamped with its start.
+  current_granule = k == kind_text ? 0 : start_granule - 1;
+  previous_blocksize = 0;
+}
+
+void stream_record::stamp_packet(ogg_packet* packet) {
+  if (packet->granulepos != -1 && kind != kind_text) {
+    current_granule = packet->granulepos;
+    if (kind == kind_vorbis) {
+      const long b = vorbis_packet_blocksize(&vi, packet);
+      if (b > 0) previous_blocksize = b;
+    }
+    return;
+  }
+  if (kind == kind_vorbis) {
+    const long b = vorbis_packet_blocksize(&vi, packet);
+    if (b > 0) {
+      // The first audio packet only primes the decoder: it yields no samples.
+      if (previous_blocksize > 0) current_granule += (previous_blocksize + b) / 4;
+      previous_blocksize = b;
+    }
+    packet->granulepos = current_granule;
+    return;
+  }
+  if (ogm_is_header(*packet)) return;
+  const int64_t d = ogm_packet_duration(*packet);
+  if (kind == kind_text) {
+    packet->granulepos = current_granule;
+    current_granule += d;
+  } else {
+    current_granule += d;
+    packet->granulepos = current_granule;
+  }
+}

@@ -1,0 +1,88 @@
+// One open MCI device (an alias) played by a libmpv core: the typed operations behind the
+// command strings, with positions in the device's time format.
+#pragma once
+
+#include "MciCoreSlot.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mci {
+
+class MciDevice {
+public:
+    enum class Type { MpegVideo, CdAudio };
+
+    // Time formats. "frames" counts video frames at the stream's frame rate for media with a
+    // picture, and milliseconds for media without one; "ms" is always milliseconds.
+    enum class TimeFormat { Frames, Milliseconds };
+
+    explicit MciDevice(Type type) : type_(type) {}
+
+    // Loads `element` into the core of `slot`. On failure the slot is handed back untouched
+    // through `slot` (still owned by the caller) and a return code is given.
+    int open(MciCoreSlot& slot, const std::string& element, bool isStream);
+    // Takes the core back out of the device (unloaded, ready for another file).
+    MciCoreSlot release();
+
+    Type type() const { return type_; }
+
+    int play(std::optional<int64_t> from, std::optional<int64_t> to, bool repeat, bool wait);
+    int pause();
+    int resume();
+    int stop();
+    int seek(int64_t to);
+    int seekToStart();
+    int seekToEnd();
+    int step(int64_t by);
+
+    int statusMode(std::string& reply);
+    int statusLength(std::optional<int64_t> track, std::string& reply);
+    int statusPosition(std::optional<int64_t> track, std::string& reply);
+    int statusVolume(std::string& reply) const;
+    int statusSpeed(std::string& reply) const;
+    int statusAudio(std::string& reply) const;
+    int statusFrameRate(std::string& reply) const;
+    int statusTimeFormat(std::string& reply) const;
+    int statusNumberOfTracks(std::string& reply) const;
+
+    int setTimeFormat(const std::string& word);
+    int setSpeed(int64_t speed);
+    int setAudio(bool on);
+    int setVolume(int64_t volume);
+
+    int putWindow(int64_t x, int64_t y, int64_t w, int64_t h);
+    int whereSource(std::string& reply) const;
+    int whereDestination(bool max, std::string& reply) const;
+
+private:
+    bool framesAreVideo() const;
+    int64_t toUnits(double seconds) const;
+    double toSeconds(int64_t units) const;
+    double seekSecondsFor(int64_t units) const;
+    int64_t lengthUnits() const;
+    int64_t positionUnits();
+    bool inRange(int64_t units) const;
+    void clearRange();
+    std::vector<double> trackStarts() const;  // seconds; CD tracks are the disc's chapters
+
+    enum class Mode { Stopped, Playing, Paused };
+
+    Type type_;
+    MciCoreSlot slot_;
+    TimeFormat timeFormat_ = TimeFormat::Milliseconds;
+    Mode mode_ = Mode::Stopped;
+    bool hasPicture_ = false;
+    bool hasAudio_ = false;
+    double fps_ = 0;
+    double duration_ = 0;                  // seconds; 0 when unknown
+    std::optional<double> playEnd_;        // seconds; where the current play stops
+    int videoWidth_ = 0, videoHeight_ = 0; // coded size
+    int displayWidth_ = 0, displayHeight_ = 0;
+    std::optional<std::array<int64_t, 4>> window_;
+};
+
+}  // namespace mci

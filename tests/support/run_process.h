@@ -1,0 +1,37 @@
+// Runs a program as a real child process with an argument vector (no shell) and collects its
+// exit status and output; and a temporary folder that removes itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+    int exitCode = -1;      // -1 when the child did not exit normally
+    std::string out;        // standard output (empty when it went to a file)
+    std::string err;        // standard error
+};
+
+struct RunOptions {
+    std::string cwd;          // folder to run in; empty keeps the current one
+    std::string stdoutFile;   // when set, standard output is this file (created or truncated)
+};
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const RunOptions& options = {});
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,49 @@
+// A file descriptor owned by one object, with whole-buffer reads and writes that retry
+// interrupted and partial transfers. The small tools move bytes through this and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace smalltools {
+
+class RawFile {
+public:
+    RawFile() = default;
+    explicit RawFile(int fd) : fd_(fd) {}
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    RawFile(RawFile&& other) noexcept : fd_(other.release()) {}
+    RawFile& operator=(RawFile&& other) noexcept;
+    ~RawFile() { close(); }
+
+    // Opens for reading; false when the file cannot be opened or is a folder.
+    bool openRead(const std::string& path);
+    // Creates or truncates for writing, like fopen(path, "wb").
+    bool createWrite(const std::string& path);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    int release();
+    // Closes once; false when the close reported an error (a late write failure).
+    bool close();
+
+    // Reads until `size` bytes or the end of the file; returns the count, -1 on a read error.
+    std::int64_t readFull(void* buffer, std::size_t size);
+    // Writes every byte or fails.
+    bool writeAll(const void* buffer, std::size_t size);
+    bool seek(std::int64_t offset);
+    // Length of the file, -1 when it cannot be told (a pipe).
+    std::int64_t length() const;
+    bool isRegularFile() const;
+
+private:
+    int fd_ = -1;
+};
+
+// Copy block size of the small tools: large enough that system calls cost nothing next to the
+// bytes, small enough to stay far below their memory budget.
+inline constexpr std::size_t kCopyBlock = 1 << 20;
+
+} // namespace smalltools

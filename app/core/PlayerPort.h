@@ -15,8 +15,6 @@ public:
     virtual QString currentFile() const = 0;
     virtual qint32 currentPosition() const = 0;
     virtual bool isPlaying() const = 0;
-    // The open file's length in position units.
-    virtual qint32 totalPositions() const = 0;
 
     // Cancels the play range (the file plays to its end again).
     virtual void cancelRange() = 0;

@@ -1,0 +1,312 @@
+// The MCI command-string layer driven through its entry against real media, headless.
+#include "MciErrors.h"
+#include "MciSystem.h"
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using testmedia::Kind;
+
+namespace {
+
+struct Reply {
+    int rc;
+    std::string text;
+};
+
+Reply mci(const std::string& command)
+{
+    Reply r{0, {}};
+    r.rc = mciSendString(command, &r.text);
+    return r;
+}
+
+long number(const std::string& command)
+{
+    const Reply r = mci(command);
+    EXPECT_EQ(r.rc, 0) << command;
+    return std::strtol(r.text.c_str(), nullptr, 10);
+}
+
+std::string quoted(Kind kind)
+{
+    std::string q(1, '"');
+    q += testmedia::path(kind);
+    q += '"';
+    return q;
+}
+
+// Polls `done` until it holds or five seconds pass; returns whether it held.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+class MciCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { mci::MciSystem::instance().setAudioOutput("null"); }
+    void TearDown() override { mci("close all"); }
+
+    void open(Kind kind, const std::string& alias)
+    {
+        const Reply r = mci("open " + quoted(kind) + " type mpegvideo alias " + alias
+                            + " parent 0 style child");
+        ASSERT_EQ(r.rc, 0) << testmedia::path(kind);
+    }
+};
+
+struct LengthCase {
+    Kind kind;
+    long frames;      // length in "frames"
+    long ms;          // length in milliseconds
+    long tolerance;   // on both (MP3 and Vorbis lengths carry coder padding)
+    long frameRate;   // "status frame rate"; 0 when the medium has no picture
+};
+
+TEST_F(MciCommands, LengthsInBothTimeFormatsAndFrameRate)
+{
+    const LengthCase cases[] = {
+        {Kind::Video25, 100, 4000, 0, 25000},
+        {Kind::Video23976, 72, 3003, 0, 23976},
+        {Kind::Mp3, 3000, 3000, 80, 0},
+        {Kind::Mp3Cover, 3000, 3000, 80, 0},
+        {Kind::Wav, 3000, 3000, 0, 0},
+        {Kind::OggVorbis, 3000, 3000, 30, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testmedia::path(c.kind));
+        open(c.kind, "len");
+        EXPECT_EQ(mci("status len mode").text, "stopped");
+        ASSERT_EQ(mci("set len time format frames").rc, 0);
+        EXPECT_NEAR(number("status len length"), c.frames, c.tolerance);
+        EXPECT_EQ(number("status len position"), 0);
+        ASSERT_EQ(mci("set len time format ms").rc, 0);
+        EXPECT_NEAR(number("status len length"), c.ms, c.tolerance);
+        const Reply rate = mci("status len frame rate");
+        if (c.frameRate) {
+            EXPECT_EQ(rate.rc, 0);
+            EXPECT_EQ(rate.text, std::to_string(c.frameRate));
+        } else {
+            EXPECT_NE(rate.rc, 0) << "a medium without a picture has no frame rate";
+        }
+        EXPECT_EQ(mci("close len").rc, 0);
+    }
+}
+
+TEST_F(MciCommands, PlayRangeStopsAtItsEnd)
+{
+    open(Kind::Video25, "rng");
+    ASSERT_EQ(mci("set rng time format frames").rc, 0);
+    ASSERT_EQ(mci("play rng from 10 to 30 wait").rc, 0);
+    EXPECT_EQ(mci("status rng mode").text, "stopped");
+    EXPECT_EQ(number("status rng position"), 30);
+
+    // Without "wait" the range still ends by itself.
+    ASSERT_EQ(mci("play rng from 40 to 45").rc, 0);
+    EXPECT_EQ(mci("status rng mode").text, "playing");
+    EXPECT_TRUE(eventually([] { return mci("status rng mode").text == "stopped"; }));
+    EXPECT_EQ(number("status rng position"), 45);
+
+    // A plain play afterwards goes on from there to the end of the media.
+    ASSERT_EQ(mci("play rng wait").rc, 0);
+    EXPECT_EQ(number("status rng position"), 100);
+    EXPECT_EQ(mci("status rng mode").text, "stopped");
+}
+
+TEST_F(MciCommands, PlayRangeInMillisecondsOnAudio)
+{
+    open(Kind::Wav, "wav");
+    ASSERT_EQ(mci("set wav time format frames").rc, 0);  // milliseconds without a picture
+    ASSERT_EQ(mci("play wav from 500 to 900 wait").rc, 0);
+    EXPECT_EQ(number("status wav position"), 900);
+    EXPECT_EQ(mci("status wav mode").text, "stopped");
+}
+
+TEST_F(MciCommands, RepeatLoopsTheRange)
+{
+    open(Kind::Video25, "rep");
+    ASSERT_EQ(mci("set rep time format frames").rc, 0);
+    ASSERT_EQ(mci("play rep from 80 to 90 repeat").rc, 0);
+    long highest = 0;
+    bool wrapped = false;
+    eventually([&] {
+        const long p = number("status rep position");
+        EXPECT_GE(p, 79);
+        EXPECT_LE(p, 90);
+        if (p < highest - 3)
+            wrapped = true;
+        highest = std::max(highest, p);
+        return wrapped;
+    });
+    EXPECT_TRUE(wrapped) << "the position never went back to the range start";
+    EXPECT_EQ(mci("status rep mode").text, "playing");
+}
+
+TEST_F(MciCommands, ModeWordsPauseResumeStop)
+{
+    open(Kind::Video25, "pr");
+    ASSERT_EQ(mci("set pr time format ms").rc, 0);
+    EXPECT_EQ(mci("status pr mode").text, "stopped");
+    ASSERT_EQ(mci("play pr").rc, 0);
+    EXPECT_EQ(mci("status pr mode").text, "playing");
+    ASSERT_TRUE(eventually([] { return number("status pr position") > 200; }));
+    ASSERT_EQ(mci("pause pr").rc, 0);
+    EXPECT_EQ(mci("status pr mode").text, "paused");
+    const long held = number("status pr position");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(number("status pr position"), held) << "a paused device does not move";
+    ASSERT_EQ(mci("resume pr").rc, 0);
+    EXPECT_EQ(mci("status pr mode").text, "playing");
+    EXPECT_TRUE(eventually([&] { return number("status pr position") > held + 100; }));
+    ASSERT_EQ(mci("stop pr").rc, 0);
+    EXPECT_EQ(mci("status pr mode").text, "stopped");
+}
+
+TEST_F(MciCommands, SeekLeavesStoppedAtTargetAndStepMovesByFrames)
+{
+    open(Kind::Video25, "sk");
+    ASSERT_EQ(mci("set sk time format frames").rc, 0);
+    ASSERT_EQ(mci("seek sk to 50").rc, 0);
+    EXPECT_EQ(mci("status sk mode").text, "stopped");
+    EXPECT_EQ(number("status sk position"), 50);
+    ASSERT_EQ(mci("step sk by 1").rc, 0);
+    EXPECT_EQ(number("status sk position"), 51);
+    EXPECT_EQ(mci("status sk mode").text, "paused");
+    ASSERT_EQ(mci("step sk by -3").rc, 0);
+    EXPECT_EQ(number("status sk position"), 48);
+    ASSERT_EQ(mci("step sk by -100").rc, 0);
+    EXPECT_EQ(number("status sk position"), 0);
+    ASSERT_EQ(mci("seek sk to end").rc, 0);
+    EXPECT_EQ(number("status sk position"), 100);
+    EXPECT_EQ(mci("seek sk to 101").rc, mci::kErrOutOfRange);
+
+    // 23.976 fps: every frame is reached exactly although its time is not a whole millisecond.
+    open(Kind::Video23976, "sk2");
+    ASSERT_EQ(mci("set sk2 time format frames").rc, 0);
+    for (long frame : {1L, 7L, 24L, 47L, 71L}) {
+        ASSERT_EQ(mci("seek sk2 to " + std::to_string(frame)).rc, 0);
+        EXPECT_EQ(number("status sk2 position"), frame);
+    }
+
+    open(Kind::Mp3, "sk3");
+    ASSERT_EQ(mci("set sk3 time format frames").rc, 0);
+    ASSERT_EQ(mci("seek sk3 to 1234").rc, 0);
+    EXPECT_EQ(number("status sk3 position"), 1234);
+    ASSERT_EQ(mci("step sk3 by 100").rc, 0);
+    EXPECT_EQ(number("status sk3 position"), 1334);
+}
+
+TEST_F(MciCommands, SpeedVolumeAndAudioSwitch)
+{
+    open(Kind::Video25, "sv");
+    EXPECT_EQ(mci("status sv speed").text, "1000");
+    EXPECT_EQ(mci("status sv volume").text, "1000");
+    EXPECT_EQ(mci("status sv audio").text, "on");
+    ASSERT_EQ(mci("set sv speed 2000").rc, 0);
+    EXPECT_EQ(mci("status sv speed").text, "2000");
+    ASSERT_EQ(mci("set sv speed 500").rc, 0);
+    EXPECT_EQ(mci("status sv speed").text, "500");
+    EXPECT_NE(mci("set sv speed 0").rc, 0);
+    ASSERT_EQ(mci("setaudio sv volume to 250").rc, 0);
+    EXPECT_EQ(mci("status sv volume").text, "250");
+    EXPECT_EQ(mci("setaudio sv volume to 1001").rc, mci::kErrOutOfRange);
+    EXPECT_EQ(mci("setaudio sv volume to -1").rc, mci::kErrOutOfRange);
+    EXPECT_EQ(mci("status sv volume").text, "250");
+    ASSERT_EQ(mci("set sv audio all off").rc, 0);
+    EXPECT_EQ(mci("status sv audio").text, "off");
+    ASSERT_EQ(mci("set sv audio all on").rc, 0);
+    EXPECT_EQ(mci("status sv audio").text, "on");
+
+    // Sound cannot be switched on where there is none.
+    open(Kind::Video23976, "mute");
+    EXPECT_NE(mci("set mute audio all on").rc, 0);
+    EXPECT_EQ(mci("status mute audio").text, "off");
+}
+
+TEST_F(MciCommands, WhereAndPutKnowWhichMediaHaveAPicture)
+{
+    open(Kind::Video25, "pic");
+    EXPECT_EQ(mci("where pic source").text, "0 0 160 120");
+    EXPECT_EQ(mci("where pic destination max").text, "0 0 160 120");
+    EXPECT_EQ(mci("put pic window at 10 20 320 240").rc, 0);
+    EXPECT_EQ(mci("where pic destination").text, "0 0 320 240");
+    for (Kind kind : {Kind::Mp3, Kind::Mp3Cover, Kind::Wav, Kind::OggVorbis}) {
+        SCOPED_TRACE(testmedia::path(kind));
+        open(kind, "snd");
+        EXPECT_NE(mci("put snd window at 0 0 320 240").rc, 0);
+        EXPECT_NE(mci("where snd source").rc, 0);
+        EXPECT_NE(mci("where snd destination max").rc, 0);
+        EXPECT_EQ(mci("set snd audio all on").rc, 0);
+        mci("close snd");
+    }
+}
+
+TEST_F(MciCommands, CloseAndCloseAll)
+{
+    open(Kind::Video25, "one");
+    open(Kind::Wav, "two");
+    EXPECT_EQ(mci("open " + quoted(Kind::Wav) + " type mpegvideo alias One").rc,
+              mci::kErrDuplicateAlias)
+        << "aliases do not depend on case";
+    EXPECT_EQ(mci("status ONE mode").text, "stopped");
+    ASSERT_EQ(mci("close one").rc, 0);
+    EXPECT_EQ(mci("status one mode").rc, mci::kErrInvalidDeviceName);
+    EXPECT_EQ(mci("close one").rc, mci::kErrInvalidDeviceName);
+    EXPECT_EQ(mci("status two mode").rc, 0);
+    open(Kind::Mp3, "one");
+    ASSERT_EQ(mci("Close All").rc, 0);
+    EXPECT_EQ(mci("status one mode").rc, mci::kErrInvalidDeviceName);
+    EXPECT_EQ(mci("status two mode").rc, mci::kErrInvalidDeviceName);
+    // A closed alias can be opened again.
+    open(Kind::Mp3, "one");
+    EXPECT_EQ(mci("status one mode").text, "stopped");
+}
+
+TEST_F(MciCommands, ErrorsComeAsMciReturnCodes)
+{
+    const std::string notMedia = testmedia::folder() + "/notes.txt";
+    std::ofstream(notMedia) << "this is not a media file\n";
+    open(Kind::Wav, "e");
+    const struct {
+        std::string command;
+        int rc;
+    } cases[] = {
+        {"status nobody mode", mci::kErrInvalidDeviceName},
+        {"play nobody", mci::kErrInvalidDeviceName},
+        {"frobnicate e", mci::kErrUnrecognizedCommand},
+        {"", mci::kErrMissingCommandString},
+        {"status e colour", mci::kErrUnrecognizedKeyword},
+        {"play e from x", mci::kErrBadInteger},
+        {"play e from", mci::kErrMissingParameter},
+        {"play e from 2000 to 1000", mci::kErrOutOfRange},
+        {"play e to 999999", mci::kErrOutOfRange},
+        {"set e time format bananas", mci::kErrBadTimeFormat},
+        {"set e audio all maybe", mci::kErrBadConstant},
+        {"open \"/nonexistent/where.mp3\" type mpegvideo alias x", mci::kErrFileNotFound},
+        {"open \"" + notMedia + "\" type mpegvideo alias x", mci::kErrInvalidFile},
+        {"open \"" + notMedia + " type mpegvideo alias x", mci::kErrNoClosingQuote},
+        {"open \"" + testmedia::path(Kind::Wav) + "\" type waveform alias x",
+         mci::kErrCannotLoadDriver},
+    };
+    for (const auto& c : cases) {
+        std::string reply = "untouched";
+        EXPECT_EQ(mciSendString(c.command, &reply), c.rc) << c.command;
+        EXPECT_EQ(reply, "") << c.command;
+    }
+    EXPECT_EQ(mci("status x mode").rc, mci::kErrInvalidDeviceName) << "failed opens leave nothing";
+    EXPECT_EQ(mci("status e mode").text, "stopped") << "errors leave the device as it was";
+}
+
+}  // namespace

@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   ffmpeg sox mp3splt mpgtx mp3gain vorbis-tools
   xvfb xauth fonts-wqy-microhei
-  time
+  time bc
 )
 
 missing=()

@@ -129,14 +129,11 @@ void join(const std::string& base, const std::string& outName) {
             std::printf("Can't read from the file %s !\n", name.c_str());
             return;
         }
-        for (;;) {
-            std::int64_t n = chip.readFull(buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            if (!out.writeAll(buffer.data(), static_cast<std::size_t>(n))) {
-                std::printf("Can't write to the output file %s !\n", outName.c_str());
-                return;
-            }
+        std::int64_t copied = 0;
+        if (!chip.copyTo(out, std::numeric_limits<std::int64_t>::max(), copied, buffer.data(),
+                         buffer.size())) {
+            std::printf("Can't copy %s to the output file %s !\n", name.c_str(), outName.c_str());
+            return;
         }
         std::printf("Done %s\n", name.c_str());
         std::fflush(stdout);
@@ -158,21 +155,20 @@ void cut(RawFile& src, const std::string& outBase, bool multi, std::int64_t begi
     std::int64_t pos = begin;
     std::int64_t inChip = 0;
     for (;;) {
-        std::int64_t want = std::min<std::int64_t>({size - inChip, end - pos,
-                                                    static_cast<std::int64_t>(buffer.size())});
-        std::int64_t n = src.readFull(buffer.data(), static_cast<std::size_t>(want));
-        if (n <= 0) {
+        std::int64_t want = std::min(size - inChip, end - pos);
+        std::int64_t n = 0;
+        if (!src.copyTo(out, want, n, buffer.data(), buffer.size())) {
+            std::printf("Can't copy to the output file %s !\n", name.c_str());
+            return;
+        }
+        pos += n;
+        inChip += n;
+        if (n < want) {
             out.close();
             std::printf("Done %s\n", name.c_str());
             std::printf("Reading to the end of source file !\n");
             return;
         }
-        if (!out.writeAll(buffer.data(), static_cast<std::size_t>(n))) {
-            std::printf("Can't write to the output file %s !\n", name.c_str());
-            return;
-        }
-        pos += n;
-        inChip += n;
         if (pos >= end) {
             out.close();
             std::printf("Done %s\n", name.c_str());

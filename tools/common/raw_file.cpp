@@ -1,6 +1,7 @@
 // RawFile: POSIX descriptor wrapper used by chipsaw, riffclip and riffjoin.
 #include "raw_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +74,42 @@ bool RawFile::writeAll(const void* buffer, std::size_t size) {
         }
         p += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RawFile::copyTo(RawFile& out, std::int64_t size, std::int64_t& copied, char* buffer,
+                     std::size_t bufferSize) {
+    copied = 0;
+    bool inKernel = true;
+    while (copied < size) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(
+            size - copied, inKernel ? std::int64_t{1} << 30 : static_cast<std::int64_t>(bufferSize)));
+        if (inKernel) {
+            ssize_t n = ::copy_file_range(fd_, nullptr, out.fd_, nullptr, want, 0);
+            if (n > 0) {
+                copied += n;
+                continue;
+            }
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            // Pipes, other file systems or kernels without it: copy through user space.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF && errno != EPERM)
+                return false;
+            inKernel = false;
+            continue;
+        }
+        std::int64_t got = readFull(buffer, want);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!out.writeAll(buffer, static_cast<std::size_t>(got)))
+            return false;
+        copied += got;
     }
     return true;
 }

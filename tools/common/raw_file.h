@@ -33,6 +33,11 @@ public:
     std::int64_t readFull(void* buffer, std::size_t size);
     // Writes every byte or fails.
     bool writeAll(const void* buffer, std::size_t size);
+    // Copies up to `size` bytes from this file's position to `out`'s position, advancing both,
+    // inside the kernel where it can (copy_file_range) and through `buffer` where it cannot.
+    // Fewer bytes are copied only at the end of this file; false on a read or write error.
+    bool copyTo(RawFile& out, std::int64_t size, std::int64_t& copied, char* buffer,
+                std::size_t bufferSize);
     bool seek(std::int64_t offset);
     // Length of the file, -1 when it cannot be told (a pipe).
     std::int64_t length() const;

@@ -87,15 +87,8 @@ int main(int argc, char** argv) {
     if (!in.seek(layout.dataOffset + plan.startFrame * align))
         ok = false;
     std::vector<char> buffer(kCopyBlock);
-    while (ok && copied < want) {
-        std::size_t n = static_cast<std::size_t>(
-            std::min<std::int64_t>(want - copied, static_cast<std::int64_t>(buffer.size())));
-        std::int64_t got = in.readFull(buffer.data(), n);
-        if (got <= 0)
-            break;
-        ok = out.writeAll(buffer.data(), static_cast<std::size_t>(got));
-        copied += got;
-    }
+    if (ok)
+        ok = in.copyTo(out, want, copied, buffer.data(), buffer.size());
 
     // A data chunk that promises more than the file holds: declare what was really written,
     // so the output is never a WAV whose header overstates its samples.

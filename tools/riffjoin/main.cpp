@@ -82,19 +82,9 @@ Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer
         return Merge::WriteError;
 
     // Exactly the data chunk is taken: chunks after it are no samples.
-    std::int64_t left = layout.dataSize;
     std::int64_t copied = 0;
-    while (left > 0) {
-        std::size_t n = static_cast<std::size_t>(
-            std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-        std::int64_t got = in.readFull(buffer.data(), n);
-        if (got <= 0)
-            break;
-        if (!out.file.writeAll(buffer.data(), static_cast<std::size_t>(got)))
-            return Merge::WriteError;
-        left -= got;
-        copied += got;
-    }
+    if (!in.copyTo(out.file, layout.dataSize, copied, buffer.data(), buffer.size()))
+        return Merge::WriteError;
     out.totalFrames += static_cast<std::uint64_t>(copied) / frameBytes;
     return Merge::Merged;
 }

@@ -1,0 +1,15 @@
+// Exact playing time of an MPEG audio file (layer 1, 2 or 3), measured by reading every frame.
+#pragma once
+
+#include <string>
+
+namespace mpegaudio {
+
+class MpegAudioLength {
+public:
+    // Seconds of audio in `path`, counted frame by frame (not estimated from a header or a bit
+    // rate). 0 when the file cannot be opened or holds no MPEG audio; never throws.
+    static double seconds(const std::string& path);
+};
+
+}  // namespace mpegaudio

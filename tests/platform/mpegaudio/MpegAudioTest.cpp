@@ -1,0 +1,91 @@
+// MPEG audio length by full scan and the peak-level curve, on generated files.
+#include "MpegAudioLength.h"
+#include "MpegAudioLevels.h"
+#include "TestMedia.h"
+#include "run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using mpegaudio::MpegAudioLength;
+using mpegaudio::MpegAudioLevels;
+using testmedia::Kind;
+
+namespace {
+
+std::string make(const std::string& name, const std::vector<std::string>& args)
+{
+    const std::string out = testmedia::folder() + "/" + name;
+    std::vector<std::string> all = {"-v", "error", "-nostdin", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(out);
+    const auto r = testsupport::runProcess("/usr/bin/ffmpeg", all);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return out;
+}
+
+TEST(MpegAudioLength, ExactLengthsWhateverTheHeadersSay)
+{
+    const std::string mp2 = make("tone.mp2", {"-f", "lavfi", "-i",
+                                              "sine=frequency=500:sample_rate=48000:duration=5",
+                                              "-c:a", "mp2", "-b:a", "192k"});
+    const struct {
+        std::string path;
+        double seconds;
+        double tolerance;  // encoder padding
+    } cases[] = {
+        {testmedia::path(Kind::Mp3), 3.0, 0.03},
+        {testmedia::path(Kind::Mp3Cover), 3.0, 0.03},
+        // Estimated from its first frame's bit rate this file would last 48 s; each of its two
+        // encodes carries its own coder delay and padding.
+        {testmedia::path(Kind::Mp3VbrNoXing), 12.0, 0.12},
+        {testmedia::path(Kind::Mp3CbrNoXing), 6.0, 0.06},
+        {mp2, 5.0, 0.03},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(MpegAudioLength::seconds(c.path), c.seconds, c.tolerance) << c.path;
+}
+
+TEST(MpegAudioLength, FailsSilentlyWithZero)
+{
+    const std::string text = testmedia::folder() + "/notes.txt";
+    std::ofstream(text) << "no audio here\n";
+    const std::string empty = testmedia::folder() + "/empty.mp3";
+    std::ofstream(empty).close();
+    for (const std::string& path : {text, empty, testmedia::folder() + "/missing.mp3",
+                                    testmedia::folder()})
+        EXPECT_EQ(MpegAudioLength::seconds(path), 0.0) << path;
+}
+
+TEST(MpegAudioLevels, PeaksPerSliceAndChannel)
+{
+    // Left: one second of silence, then a half-scale tone. Right: silent throughout.
+    const std::string file = make(
+        "steps.mp3", {"-f", "lavfi", "-i",
+                      "aevalsrc=if(gte(t\\,1)\\,0.5*sin(2*PI*440*t)\\,0)|0:s=44100:d=2",
+                      "-c:a", "libmp3lame", "-b:a", "192k"});
+    const auto curve = MpegAudioLevels::decode(file, 100);
+    EXPECT_EQ(curve.sliceMs, 100);
+    EXPECT_NEAR(curve.seconds, 2.0, 0.06);
+    ASSERT_GE(curve.levels.size(), 20u);
+    ASSERT_LE(curve.levels.size(), 22u);
+    for (size_t i = 0; i < curve.levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t level = curve.levels[i];
+        EXPECT_LT(MpegAudioLevels::right(level), 400);
+        if (i < 9) {
+            EXPECT_LT(MpegAudioLevels::left(level), 400);
+        } else if (i > 10 && i < 19) {
+            EXPECT_NEAR(MpegAudioLevels::left(level), 16384, 1800);
+        }
+    }
+}
+
+TEST(MpegAudioLevels, UndecodableGivesAnEmptyCurve)
+{
+    EXPECT_TRUE(MpegAudioLevels::decode(testmedia::folder() + "/missing.mp3", 100).levels.empty());
+    EXPECT_TRUE(MpegAudioLevels::decode(testmedia::path(Kind::Mp3), 0).levels.empty());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The single-instance channel across real processes.
+#include "run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class SingleInstanceChannel : public ::testing::Test {
+protected:
+    testsupport::TempDir runtime;
+    QProcess server;
+
+    void SetUp() override { chmod(runtime.path().c_str(), 0700); }
+
+    void TearDown() override
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(3000);
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path()));
+        return env;
+    }
+
+    // Starts the running instance and returns its socket path.
+    std::string startServer()
+    {
+        server.setProcessEnvironment(environment());
+        server.start(QStringLiteral(PROBE_PATH), {QStringLiteral("serve"), QStringLiteral("TrimvaleTest")});
+        EXPECT_TRUE(server.waitForStarted(5000));
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(5000))
+                break;
+        const QString line = QString::fromUtf8(server.readLine()).trimmed();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("listening "))) << line.toStdString();
+        return line.mid(10).toStdString();
+    }
+
+    // A later start of the program; returns its exit status and output.
+    std::pair<int, QString> start(const QStringList &text)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(PROBE_PATH), QStringList({QStringLiteral("start"), QStringLiteral("TrimvaleTest")}) + text);
+        p.waitForFinished(10000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    }
+
+    QString nextReceived()
+    {
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(5000))
+                return QStringLiteral("<nothing>");
+        return QString::fromUtf8(server.readLine()).chopped(1);
+    }
+};
+
+TEST_F(SingleInstanceChannel, LaterStartsHandTheirTextToTheRunningInstance)
+{
+    startServer();
+    const QString texts[] = {
+        QStringLiteral("/music/with blanks/a b.mp3"),
+        QStringLiteral("/影片/第一集.mpg∥100-200 300-400"),
+        QString(),  // only brings the window forward
+    };
+    for (const QString &text : texts) {
+        const auto [code, out] = start(text.isNull() ? QStringList() : QStringList({text}));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, "handed");
+        EXPECT_EQ(nextReceived(), QStringLiteral("received:") + text);
+    }
+    start({QStringLiteral("quit")});
+    EXPECT_TRUE(server.waitForFinished(5000));
+}
+
+TEST_F(SingleInstanceChannel, FirstStartFindsNobodyAndADeadInstanceIsReplaced)
+{
+    auto [code, out] = start({QStringLiteral("/a.mp3")});
+    EXPECT_EQ(code, 2) << "nobody runs yet";
+    EXPECT_EQ(out, "first");
+
+    const std::string socket = startServer();
+    server.kill();  // dies without removing its socket
+    server.waitForFinished(3000);
+    struct stat st {};
+    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the dead instance left its socket";
+    std::tie(code, out) = start({QStringLiteral("/a.mp3")});
+    EXPECT_EQ(code, 2);
+
+    EXPECT_EQ(startServer(), socket);
+    std::tie(code, out) = start({QStringLiteral("/b.mp3")});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(nextReceived(), "received:/b.mp3");
+}
+
+TEST_F(SingleInstanceChannel, OnlyTheSameUserCanReachIt)
+{
+    const std::string socket = startServer();
+    struct stat st {};
+    ASSERT_EQ(stat(socket.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u) << "no access for group or others";
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "checking another account needs root to become it";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
+        const bool connected = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        _exit(connected ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another account connected to the channel";
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

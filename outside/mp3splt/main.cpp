@@ -1,0 +1,70 @@
+// trimvale-mp3splt: the mp3splt role of the cut engine for MP3, MP2 and Ogg Vorbis sources.
+//   trimvale-mp3splt -n "source" START END -o NAME
+// START and END are minutes.seconds.hundredths ("01.05.25"). Leaves exactly NAME in the
+// current folder, without tags, or nothing; Debian's mp3splt itself would add the extension
+// to NAME a second time and write next to the source.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "tool_process.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "Usage: trimvale-mp3splt -n source start end -o output\n"
+                         "  start and end as minutes.seconds.hundredths, e.g. 01.05.25\n");
+    return 2;
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string output;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if (arg != "-n")
+            positional.push_back(arg);
+    }
+    if (output.empty() || positional.size() != 3)
+        return usage();
+    std::string source = positional[0];
+    if (!source.empty() && source[0] == '-')
+        source = "./" + source;   // never read as an option
+
+    outside::ScratchDir scratch;
+    if (scratch.path().empty()) {
+        std::fprintf(stderr, "trimvale-mp3splt: cannot create a work folder here\n");
+        return 1;
+    }
+    std::vector<std::string> cmd = {"mp3splt", "-Q", "-n", "-x"};
+    std::string ext = lowerExtension(source);
+    if (ext == "mp3" || ext == "mp2")
+        cmd.push_back("-f");   // frame-exact cuts, also for VBR files
+    cmd.insert(cmd.end(), {"-d", scratch.path(), "-o", "part", source, positional[1], positional[2]});
+
+    outside::ToolRun run = outside::runTool(cmd);
+    if (!outside::moveNonEmpty(scratch.onlyFile(), output)) {
+        std::fprintf(stderr, "trimvale-mp3splt: mp3splt left no part (status %d)\n%s",
+                     run.exitCode, run.output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+// trimvale-mp3splt against Debian's mp3splt on MP3, MP2 and Ogg Vorbis files made by ffmpeg.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "media_probe.h"
+#include "run_process.h"
+#include "wav_writer.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An MPEG audio frame of 1,152 samples at 44,100 Hz lasts 26.1 ms; a cut lands on a frame
+// boundary at each end.
+constexpr double kTwoFrames = 2 * 1152.0 / 44100;
+
+// Twenty seconds: a 440 Hz tone, then 880 Hz.
+class Mp3spltRole : public ::testing::Test {
+protected:
+    TempDir media;
+    TempDir work;
+
+    void SetUp() override {
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-f", "lavfi",
+                            "-i", "sine=frequency=880:duration=10", "-filter_complex",
+                            "concat=n=2:v=0:a=1", "-ac", "2", "tone.wav"},
+                           media.path()));
+    }
+
+    std::string encode(const std::string& name, const std::vector<std::string>& codec) {
+        std::vector<std::string> args = {"-i", "tone.wav"};
+        args.insert(args.end(), codec.begin(), codec.end());
+        args.push_back(name);
+        EXPECT_TRUE(ffmpeg(args, media.path())) << name;
+        return media.file(name);
+    }
+
+    ProcessResult role(const std::vector<std::string>& args) {
+        return runProcess(MP3SPLT_ROLE_PATH, args, {work.path(), ""});
+    }
+};
+
+TEST_F(Mp3spltRole, LeavesExactlyTheGivenNameUntagged) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> codec;
+        std::string part;
+        double grain;   // seconds: a frame or packet at each end
+    } cases[] = {
+        {"in.mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "3", "-metadata",
+                    "title=Tagged"}, "~tmpS001.mp3", kTwoFrames},
+        {"in.mp2", {"-c:a", "mp2", "-b:a", "192k"}, "~tmpS002.mp3", kTwoFrames},
+        {"in.ogg", {"-c:a", "libvorbis", "-metadata", "title=Tagged"}, "~tmpS003.ogg", 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string source = encode(c.source, c.codec);
+        ProcessResult r = role({"-n", source, "00.01.50", "00.12.25", "-o", c.part});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{c.part});
+        EXPECT_NEAR(probeDuration(work.file(c.part)), 10.75, c.grain);
+        std::string bytes = readFile(work.file(c.part));
+        EXPECT_EQ(bytes.find("Tagged"), std::string::npos) << "tags were carried over";
+        if (c.source != "in.ogg") {
+            EXPECT_NE(bytes.substr(0, 3), "ID3");
+            EXPECT_NE(bytes.substr(bytes.size() - 128, 3), "TAG");
+        }
+        fs::remove(work.file(c.part));
+    }
+}
+
+TEST_F(Mp3spltRole, AnEndBeyondTheFileCutsToItsEnd) {
+    std::string source = encode("in.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+    ProcessResult r = role({"-n", source, "00.15.00", "01.00.00", "-o", "~tmpS001.mp3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NEAR(probeDuration(work.file("~tmpS001.mp3")), probeDuration(source) - 15.0, kTwoFrames);
+}
+
+TEST_F(Mp3spltRole, FailuresLeaveNothing) {
+    writeFile(media.file("broken.mp3"), std::string(50000, '\x55'));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"-n", media.file("missing.mp3"), "00.00.00", "00.05.00", "-o", "~tmpS001.mp3"}, 1},
+        {{"-n", media.file("broken.mp3"), "00.00.00", "00.05.00", "-o", "~tmpS001.mp3"}, 1},
+        {{"-n", media.file("missing.mp3"), "00.05.00", "-o", "~tmpS001.mp3"}, 2},
+        {{"-n", media.file("missing.mp3"), "00.00.00", "00.05.00"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        ProcessResult r = role(c.args);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
+    }
+}
+
+} // namespace

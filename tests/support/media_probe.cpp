@@ -1,0 +1,47 @@
+// Media fixtures and probes for tests.
+#include "media_probe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "run_process.h"
+
+namespace testsupport {
+
+bool ffmpeg(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> all = {"-v", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProcess("/usr/bin/ffmpeg", all, {cwd, ""}).exitCode == 0;
+}
+
+bool sox(const std::vector<std::string>& args, const std::string& cwd) {
+    return runProcess("/usr/bin/sox", args, {cwd, ""}).exitCode == 0;
+}
+
+double probeDuration(const std::string& path) {
+    ProcessResult r = runProcess("/usr/bin/ffprobe", {"-v", "error", "-show_entries",
+                                                      "format=duration", "-of", "csv=p=0", path});
+    if (r.exitCode != 0 || r.out.empty())
+        return -1;
+    return std::strtod(r.out.c_str(), nullptr);
+}
+
+int probeVideoFrames(const std::string& path) {
+    ProcessResult r = runProcess("/usr/bin/ffprobe",
+                                 {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (r.exitCode != 0 || r.out.empty())
+        return -1;
+    return std::atoi(r.out.c_str());
+}
+
+std::vector<std::string> folderListing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace testsupport

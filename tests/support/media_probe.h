@@ -1,0 +1,22 @@
+// Media fixtures made with Debian's ffmpeg and sox, and ffprobe as an independent reader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Runs ffmpeg with `args` after "-v error -y"; true when it exited 0.
+bool ffmpeg(const std::vector<std::string>& args, const std::string& cwd = "");
+// Runs sox with `args`; true when it exited 0.
+bool sox(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// Container duration in seconds, or -1 when ffprobe cannot read the file.
+double probeDuration(const std::string& path);
+// Frames decoded from the first video stream, or -1.
+int probeVideoFrames(const std::string& path);
+
+// Names in `folder`, sorted, hidden ones included.
+std::vector<std::string> folderListing(const std::string& folder);
+
+} // namespace testsupport

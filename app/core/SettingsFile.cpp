@@ -67,7 +67,9 @@ void SettingsFile::applyLines(const QStringList &lines, Settings &s, const FileO
             continue;
         const QString key = line.left(eq + 1).toLower();
         const QString value = line.mid(eq + 1).trimmed();
-        const QStringList items = value.split(QLatin1Char(','));
+        // An empty value has no items at all, so it can fill no list.
+        const QStringList items =
+            value.isEmpty() ? QStringList() : value.split(QLatin1Char(','));
 
         if (key == QLatin1String("mainrect=")) {
             if (items.size() >= 4)
@@ -99,7 +101,7 @@ void SettingsFile::applyLines(const QStringList &lines, Settings &s, const FileO
                 s.listDirIdx = NumberText::leadingInt(value);
         } else if (key == QLatin1String("stepmode=")) {
             int mode = 0;
-            if (!applyRange(items[0], 0, 2, mode))
+            if (items.isEmpty() || !applyRange(items[0], 0, 2, mode))
                 continue;
             s.stepMode = mode;
             for (int i = 1; i < items.size() && i <= 3; ++i)

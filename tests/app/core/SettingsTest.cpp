@@ -48,6 +48,7 @@ TEST(SettingsFile, ReadingRules)
         {{"StepMode=2,10,20,30"}, [](Settings &s) { s.stepMode = 2; s.stepSizes = {10, 20, 30}; }},
         {{"StepMode=0,9"}, [](Settings &s) { s.stepMode = 0; s.stepSizes = {9, 5, 5}; }},
         {{"StepMode=7,1,1,1"}, [](Settings &) {}},
+        {{"StepMode="}, [](Settings &) {}},
         {{"PlaySetting=3"}, [](Settings &s) { s.playSetting = 3; }},
         {{"PlaySetting=4"}, [](Settings &) {}},
         {{"LineFmt=2"}, [](Settings &s) { s.lineFmt = 2; }},

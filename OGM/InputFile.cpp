@@ -33,35 +33,30 @@ InputFile::InputFile(const char* path, int64_t buffer_size, bool warn_before_end
     : InputStream(path), warn_before_end_(warn_before_end) {
   static const char* const op = "InputFile::InputFile";
   if (!path) {
-    OGM_ERROR(op, "No filename specified\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "No filename specified\n");
   }
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
-    OGM_ERROR(op, "Could not open the file [%s]\n", path);
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not open the file [%s]\n", path);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) {
-    OGM_ERROR(op, "Could not seek to the end of file [%s]\n", path);
     ::close(fd_);
     fd_ = -1;
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not seek to the end of file [%s]\n", path);
   }
   size_ = end;
   if (::lseek(fd_, 0, SEEK_SET) != 0) {
-    OGM_ERROR(op, "Could not seek to the beginning of file [%s]\n", path);
     ::close(fd_);
     fd_ = -1;
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not seek to the beginning of file [%s]\n", path);
   }
   buffer_.reset(buffer_size > 0 ? new (std::nothrow) unsigned char[buffer_size] : nullptr);
   if (!buffer_) {
-    OGM_ERROR(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
     ::close(fd_);
     fd_ = -1;
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
   }
   capacity_ = buffer_size;
 }

@@ -35,40 +35,34 @@ int64_t write_fully(int fd, const unsigned char* from, int64_t length) {
 OutputStream::OutputStream(const char* path, bool overwrite, int64_t buffer_size, int extra_flags) {
   static const char* const op = "OutputStream::OutputStream";
   if (!path) {
-    OGM_ERROR(op, "No filename specified\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "No filename specified\n");
   }
   try {
     name_ = path;
   } catch (const std::bad_alloc&) {
-    OGM_ERROR(op, "Could not malloc %d bytes for the file name %s\n", static_cast<int>(std::strlen(path) + 1), path);
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for the file name %s\n", static_cast<int>(std::strlen(path) + 1), path);
   }
   const int probe = ::open(path, O_RDONLY | O_CLOEXEC);
   if (probe >= 0) {
     ::close(probe);
     if (!overwrite) {
-      OGM_ERROR(op, "File %s already exists\n", path);
-      OGM_ABORT(op);
+      OGM_FATAL(op, "File %s already exists\n", path);
     }
   }
   struct stat st;
   if (::lstat(path, &st) == 0 && ::unlink(path) != 0) {
-    OGM_ERROR(op, "Could not delete file %s\n", path);
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not delete file %s\n", path);
   }
   fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0666);
   if (fd_ < 0) {
-    OGM_ERROR(op, "Could not open file %s for writing\n", path);
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not open file %s for writing\n", path);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   buffer_.reset(buffer_size > 0 ? new (std::nothrow) unsigned char[buffer_size] : nullptr);
   if (!buffer_) {
-    OGM_ERROR(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
     ::close(fd_);
     fd_ = -1;
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
   }
   capacity_ = buffer_size;
 }

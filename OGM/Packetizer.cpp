@@ -30,23 +30,20 @@ Packetizer::Packetizer(int input_serial, SerialGenerator* generator, const strea
   start_time_us_ = offset_ms * 1000.0;
   if (!generator_) {
     state_ = failed;
-    OGM_ERROR(op, "NULL SerialGenerator given\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "NULL SerialGenerator given\n");
   }
   const int64_t work_size = (header.buffersize > 0 ? header.buffersize : 0) + 9;
   try {
     work_.assign(static_cast<size_t>(work_size), 0);
   } catch (const std::bad_alloc&) {
     state_ = failed;
-    OGM_ERROR(op, "Could not malloc %d bytes bor the buffer\n", static_cast<int>(work_size));
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes bor the buffer\n", static_cast<int>(work_size));
   }
   output_serial_ = generator_->new_serial(input_serial);
   generator_->register_serial(output_serial_);
   if (ogg_stream_init(&stream_, output_serial_) != 0) {
     state_ = failed;
-    OGM_ERROR(op, "ogg_stream_init failed\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "ogg_stream_init failed\n");
   }
   stream_ok_ = true;
 }
@@ -157,8 +154,7 @@ void Packetizer::produce_eos_packet(bool report) {
   } else if (packet_count_ > 0) {
     if (!hold_.resize(0)) {
       state_ = failed;
-      OGM_ERROR(op, "Could not create a new ogg_packet\n");
-      OGM_ABORT(op);
+      OGM_FATAL(op, "Could not create a new ogg_packet\n");
     }
     hold_->b_o_s = 0;
     hold_->e_o_s = 1;
@@ -195,6 +191,7 @@ void Packetizer::add_page(const ogg_page* page) {
       }
     }
     mp->first = page_count_ == 0;
+    mp->starts_header = !ogg_page_continued(page) && page->body_len > 0 && (page->body[0] & 1);
     try {
       pending_.push_back(std::move(mp));
     } catch (const std::bad_alloc&) {
@@ -232,8 +229,7 @@ void Packetizer::queue_packet(const ogg_packet* packet, bool ready) {
     copy_ogg_packet(packet, &entry.packet);
     queue_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
-    OGM_ERROR(op, "Could not create a new packet_mesh\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not create a new packet_mesh\n");
   }
 }
 

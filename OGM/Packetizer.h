@@ -55,6 +55,8 @@ class Packetizer {
   // Time of the first pending page in microseconds, FLT_MAX when none.
   double first_time() const;
   bool has_pending() const { return !pending_.empty(); }
+  // The first pending page starts a header packet.
+  bool first_is_header() const { return !pending_.empty() && pending_.front()->starts_header; }
   size_t pending_count() const { return pending_.size(); }
 
   // Packet queue (cutter): copies of packets with a ready flag.

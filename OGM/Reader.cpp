@@ -24,16 +24,14 @@ Reader::Reader(const char* file_name, SerialGenerator* generator, int page_buffe
   ogg_sync_init(&sync_);
   if (!file_name) {
     state_ = failed;
-    OGM_ERROR(op, "No filename specified\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "No filename specified\n");
   }
   file_name_ = file_name;
   try {
     input_ = std::make_unique<InputFile>(file_name, input_buffer_size, variant == ogm_variant::merger);
   } catch (const std::bad_alloc&) {
     state_ = failed;
-    OGM_ERROR(op, "Could not create a new InputStream\n");
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not create a new InputStream\n");
   } catch (const prog_event&) {
     state_ = failed;
     throw;
@@ -46,8 +44,7 @@ Reader::Reader(const char* file_name, SerialGenerator* generator, int page_buffe
       page_buffer_.resize(static_cast<size_t>(page_buffer_size > 0 ? page_buffer_size : 0));
     } catch (const std::bad_alloc&) {
       state_ = failed;
-      OGM_ERROR(op, "Could not realloc %d bytes for the buffer\n", page_buffer_size);
-      OGM_ABORT(op);
+      OGM_FATAL(op, "Could not realloc %d bytes for the buffer\n", page_buffer_size);
     }
   }
 }
@@ -69,6 +66,15 @@ void Reader::check_failed(const char* operation, int line) {
 void Reader::fail(const char* operation, int line) {
   state_ = failed;
   raise_abort(operation, module(), line);
+}
+
+void Reader::fatal(const char* operation, int line, const char* format, ...) {
+  state_ = failed;
+  va_list args;
+  va_start(args, format);
+  vreport_error(operation, module(), line, format, args);
+  va_end(args);
+  raise_abort(operation, module(), line + 1);
 }
 
 double Reader::progress() {
@@ -153,7 +159,12 @@ std::unique_ptr<muxer_page> Reader::get_first_mpage() {
   Packetizer* best = nullptr;
   for (const auto& node : nodes_) {
     Packetizer* p = node->packetizer.get();
-    if (p->has_pending() && (!best || p->first_time() < best->first_time())) best = p;
+    if (!p->has_pending()) continue;
+    // At equal times a page that starts a header packet goes first: every stream's headers must
+    // precede the data pages of all streams, and data pages of time 0 tie with them.
+    if (!best || p->first_time() < best->first_time() ||
+        (p->first_time() == best->first_time() && p->first_is_header() && !best->first_is_header()))
+      best = p;
   }
   if (!best) {
     OGM_WARNING(op, "No pending muxer_page available for file %s\n", file_name_.c_str());
@@ -216,9 +227,8 @@ bool Reader::next_page(ogg_page* page) {
 
 void Reader::pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation) {
   if (ogg_stream_pagein(&node->stream->input, page) != 0) {
-    report_error(operation, module(), __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", node->serial,
+    fatal(operation, __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", node->serial,
                  file_name_.c_str());
-    fail(operation, __LINE__);
   }
   ogg_packet packet;
   for (;;) {
@@ -266,8 +276,7 @@ void Reader::identify_streams() {
   const char* file = file_name_.c_str();
   check_failed(op, __LINE__);
   if (!input_ || input_->seek(0, 0) != 0) {
-    report_error(op, mod, __LINE__, "Could not seek to the beginning of file %s\n", file);
-    fail(op, __LINE__);
+    fatal(op, __LINE__, "Could not seek to the beginning of file %s\n", file);
   }
   ogg_sync_reset(&sync_);
   for (;;) {
@@ -287,25 +296,21 @@ void Reader::identify_streams() {
     try {
       record = std::make_unique<stream_record>(serial, kind_unknown);
     } catch (const std::bad_alloc&) {
-      report_error(op, mod, __LINE__, "Could not create a new ogg_stream_state\n");
-      fail(op, __LINE__);
+      fatal(op, __LINE__, "Could not create a new ogg_stream_state\n");
     }
     if (!record->init_ok) {
-      report_error(op, mod, __LINE__, "ogg_stream_init failed for stream %d in file %s\n", serial, file);
-      fail(op, __LINE__);
+      fatal(op, __LINE__, "ogg_stream_init failed for stream %d in file %s\n", serial, file);
     }
     if (ogg_stream_pagein(&record->input, &page) != 0) {
-      report_error(op, mod, __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", serial, file);
-      fail(op, __LINE__);
+      fatal(op, __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", serial, file);
     }
     ogg_packet first{};
     const bool has_packet = ogg_stream_packetout(&record->input, &first) == 1;
     bool text = false;
     if (has_packet && first.bytes >= 7 && strncasecmp(reinterpret_cast<const char*>(first.packet) + 1, "vorbis", 6) == 0) {
       if (vorbis_synthesis_headerin(&record->vi, &record->vc, &first) < 0) {
-        report_error(op, mod, __LINE__, "Vorbis track indicated but no header found for stream %d in file %s\n", serial,
+        fatal(op, __LINE__, "Vorbis track indicated but no header found for stream %d in file %s\n", serial,
                      file);
-        fail(op, __LINE__);
       }
       record->vorbis_headers = 1;
       record->set_kind(kind_vorbis);
@@ -329,14 +334,12 @@ void Reader::identify_streams() {
       continue;
     } else {
       if (!has_packet || !stream_header::from_packet(first, &record->header)) {
-        report_error(op, mod, __LINE__,
+        fatal(op, __LINE__,
                      "Invalid Ogg/Ogm stream %d in file %s (not beginning with a valid header)\n", serial, file);
-        fail(op, __LINE__);
       }
       // Both time-base values divide: a zero in either leaves the stream without a time line.
       if (record->header.time_unit == 0 || record->header.samples_per_unit == 0) {
-        report_error(op, mod, __LINE__, "Stream %d does not have a valid header information\n", serial);
-        fail(op, __LINE__);
+        fatal(op, __LINE__, "Stream %d does not have a valid header information\n", serial);
       }
       record->rate = record->header.rate();
       record->set_kind(record->header.kind());
@@ -361,8 +364,7 @@ void Reader::identify_streams() {
       packetizer = std::make_unique<Packetizer>(serial, generator_, record->header, time_offset_ms_, text,
                                                 record->start_granule, variant_);
     } catch (const std::bad_alloc&) {
-      report_error(op, mod, __LINE__, "Could not create a new Packetizer\n");
-      fail(op, __LINE__);
+      fatal(op, __LINE__, "Could not create a new Packetizer\n");
     } catch (const prog_event&) {
       state_ = failed;
       throw;

@@ -58,6 +58,8 @@ class Reader {
   bool has_first_pages();
   std::unique_ptr<muxer_page> get_first_pages();
   bool any_pending();
+  // The pending page of smallest time (earlier packetizer on equal times, header pages before data
+  // pages on equal times); nullptr with a warning when none is pending.
   std::unique_ptr<muxer_page> get_first_mpage();
   std::unique_ptr<muxer_page> get_mpage();
 
@@ -93,6 +95,10 @@ class Reader {
   // Prints the "Fatal error has previously occured" report and aborts when the reader failed.
   void check_failed(const char* operation, int line);
   [[noreturn]] void fail(const char* operation, int line);
+  // Marks the reader failed, prints the error report (module()) at line and throws the abort event
+  // for line + 1.
+  [[noreturn]] void fatal(const char* operation, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
 
   std::unique_ptr<InputStream> input_;
   std::string file_name_;

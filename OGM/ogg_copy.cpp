@@ -31,8 +31,7 @@ void copy_ogg_packet(const ogg_packet* src, packet_copy* dest) {
   }
   std::unique_ptr<unsigned char[]> body(new (std::nothrow) unsigned char[length > 0 ? length : 1]);
   if (!body) {
-    OGM_ERROR(op, "Could not malloc %d bytes for an ogg_packet body\n", static_cast<int>(length));
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for an ogg_packet body\n", static_cast<int>(length));
   }
   if (length > 0) std::memcpy(body.get(), src->packet, static_cast<size_t>(length));
   dest->packet_ = *src;
@@ -55,14 +54,12 @@ void copy_ogg_page(const ogg_page* src, muxer_page* dest) {
   if (header_len <= 0) OGM_WARNING(op, "Copying an ogg_page with NULL header\n");
   std::unique_ptr<unsigned char[]> header(new (std::nothrow) unsigned char[header_len > 0 ? header_len : 1]());
   if (!header) {
-    OGM_ERROR(op, "Could not malloc %d bytes for an ogg_page header\n", static_cast<int>(header_len));
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for an ogg_page header\n", static_cast<int>(header_len));
   }
   const long body_len = src->body ? src->body_len : 0;
   std::unique_ptr<unsigned char[]> body(new (std::nothrow) unsigned char[body_len > 0 ? body_len : 1]());
   if (!body) {
-    OGM_ERROR(op, "Could not malloc %d bytes for an ogg_page body\n", static_cast<int>(body_len));
-    OGM_ABORT(op);
+    OGM_FATAL(op, "Could not malloc %d bytes for an ogg_page body\n", static_cast<int>(body_len));
   }
   if (header_len > 0) std::memcpy(header.get(), src->header, static_cast<size_t>(header_len));
   if (body_len > 0) std::memcpy(body.get(), src->body, static_cast<size_t>(body_len));

@@ -37,6 +37,7 @@ struct muxer_page {
   ogg_page page{};
   double time_us = 0.0;
   bool first = false;
+  bool starts_header = false;  // the page starts a header packet (first byte with bit 0 set)
   std::unique_ptr<unsigned char[]> header;
   std::unique_ptr<unsigned char[]> body;
 };

@@ -38,6 +38,12 @@ void report_error(const char* operation, const char* module, int line, const cha
   std::fflush(report_console().err);
 }
 
+void vreport_error(const char* operation, const char* module, int line, const char* format, va_list args) {
+  print_error_prefix(operation, module, line);
+  std::vfprintf(report_console().err, format, args);
+  std::fflush(report_console().err);
+}
+
 void report_warning(const char* operation, const char* module, int line, const char* format, ...) {
   print_warning_prefix(operation, module, line);
   va_list args;

@@ -1,6 +1,7 @@
 // Report helpers shared by the Ogg tools: message prefixes, progress line, console streams.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,7 @@ void report_error(const char* operation, const char* module, int line, const cha
 void report_warning(const char* operation, const char* module, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void report_status(const char* module, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vreport_error(const char* operation, const char* module, int line, const char* format, va_list args);
 
 // The prefixes alone, for callers that print their detail themselves.
 void print_error_prefix(const char* operation, const char* module, int line);
@@ -51,4 +53,10 @@ void report_progress(double percent);
 #define OGM_WARNING(OP, ...) report_warning((OP), this_module(), __LINE__, __VA_ARGS__)
 #define OGM_STATUS(...) report_status(this_module(), __VA_ARGS__)
 #define OGM_ABORT(OP) raise_abort((OP), this_module(), __LINE__)
+// An immediate error report followed by the abort event, whose line is the next one of the site.
+#define OGM_FATAL(OP, ...)                                          \
+  do {                                                              \
+    report_error((OP), this_module(), __LINE__, __VA_ARGS__);       \
+    raise_abort((OP), this_module(), __LINE__ + 1);                 \
+  } while (0)
 #define OGM_RAISE(OP, MESSAGE) raise_event((OP), this_module(), __LINE__, (MESSAGE))

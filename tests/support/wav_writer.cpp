@@ -44,8 +44,8 @@ std::string riffWave(std::initializer_list<std::string> chunks) {
     return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
-std::string canonicalWav(const WavSpec& spec, const std::string& samples) {
-    WavSpec s = spec;
+std::string canonicalWav(const WavSpec& wav, const std::string& samples) {
+    WavSpec s = wav;
     s.fmtSize = 16;
     return riffWave({fmtChunk(s), chunk("data", samples)});
 }

@@ -26,11 +26,11 @@ std::string le32(std::uint32_t v);
 std::string chunk(const std::string& id, const std::string& payload);
 // The chunk with an explicit size field that may disagree with the payload.
 std::string chunkWithSize(const std::string& id, std::uint32_t size, const std::string& payload);
-std::string fmtChunk(const WavSpec& spec);
+std::string fmtChunk(const WavSpec& wav);
 // "RIFF", the size of what follows, "WAVE", then the chunks in order.
 std::string riffWave(std::initializer_list<std::string> chunks);
 // The canonical 44-byte layout followed by `samples`.
-std::string canonicalWav(const WavSpec& spec, const std::string& samples);
+std::string canonicalWav(const WavSpec& wav, const std::string& samples);
 
 // Deterministic, non-repeating bytes (no two frames of a short file alike).
 std::string patternBytes(std::size_t count, std::uint32_t seed);

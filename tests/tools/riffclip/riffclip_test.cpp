@@ -24,8 +24,8 @@ const std::string& samples30s() {
     return s;
 }
 
-std::string header(const WavSpec& spec, std::uint32_t dataSize) {
-    return canonicalWav(spec, std::string(dataSize, '\0')).substr(0, 44);
+std::string header(const WavSpec& wav, std::uint32_t dataSize) {
+    return canonicalWav(wav, std::string(dataSize, '\0')).substr(0, 44);
 }
 
 struct ClipCase {

@@ -26,12 +26,12 @@ void writeInputs(const TempDir& dir, bool withC) {
         writeFile(dir.file("c.wav"), canonicalWav(kStereo, kC));
 }
 
-std::string header(const WavSpec& spec, std::uint32_t riff, std::uint32_t data) {
-    std::string h = canonicalWav(spec, "").substr(0, 44);
+std::string header(const WavSpec& wav, std::uint32_t riff, std::uint32_t data) {
+    std::string h = canonicalWav(wav, "").substr(0, 44);
     return h.substr(0, 4) + le32(riff) + h.substr(8, 32) + le32(data);
 }
 
-std::string sized(const WavSpec& spec, std::uint32_t data) { return header(spec, data + 36, data); }
+std::string sized(const WavSpec& wav, std::uint32_t data) { return header(wav, data + 36, data); }
 
 TEST(RiffjoinOutput, LastArgumentChoosesTheOutput) {
     const std::string unknown = header(kStereo, 0xFFFFFF00u, 0xFFFFFF00u);

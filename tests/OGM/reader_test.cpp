@@ -88,6 +88,11 @@ TEST(Reader, IdentifiesEveryKindAndRenumbersInListOrder) {
   EXPECT_EQ(vh.buffersize, 8192);
   EXPECT_EQ(reader.find(1), nullptr);
   EXPECT_TRUE(reader.probe());
+  // A second packetizer for a handled serial is refused: the existing node comes back.
+  auto extra = std::make_unique<Packetizer>(3000, &gen, vh, 0.0, false, 1);
+  EXPECT_EQ(reader.add_packetizer(3000, std::move(extra), nullptr, false), nodes[0].get());
+  EXPECT_EQ(nodes.size(), 5u);
+  EXPECT_NE(cap.err().find("There is already a Packetizer handling stream 3000 in file " + path + "\n"), std::string::npos);
 }
 
 struct refusal_case {

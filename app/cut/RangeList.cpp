@@ -33,7 +33,6 @@ void RangeList::setMedia(qint32 totalUnits, float totalSeconds, double barWidth)
         m_secPerFrame = float(double(totalSeconds) / double(totalUnits));
         m_unitWidth = float(barWidth / double(totalUnits));
     }
-    clearMarks();
 }
 
 void RangeList::mbRngStart_Click()

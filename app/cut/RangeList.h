@@ -36,7 +36,8 @@ public:
     explicit RangeList(PlayerPort &player);
 
     // A file was opened: its length in position units and seconds, and the seek bar's width in
-    // display units. Clears the segments.
+    // display units. Sets secPerFrame and unitWidth (1 for a file of one unit or less); the
+    // segments are left to clearMarks, which opening a file calls first.
     void setMedia(qint32 totalUnits, float totalSeconds, double barWidth);
     float secPerFrame() const { return m_secPerFrame; }
     void setSecPerFrame(float value) { m_secPerFrame = value; }

@@ -16,6 +16,7 @@ protected:
     {
         player.file = QStringLiteral("/media/clip.mpg");
         ranges.setMedia(2500, 100.0f, 2500.0);
+        ranges.clearMarks();
     }
     void markAt(qint32 start, qint32 end)
     {
@@ -75,6 +76,7 @@ TEST_F(RangeListTest, RejectedEndsRestoreThePreviousState)
 
     // Narrower than half a display unit: on a 500-unit bar one position is 0.2 units wide.
     ranges.setMedia(2500, 100.0f, 500.0);
+    ranges.clearMarks();
     markAt(100, 102);
     EXPECT_FALSE(ranges.hasSegments());
     markAt(100, 103);
@@ -248,4 +250,16 @@ TEST_F(RangeListTest, ClearMenuAndDoubleClickAsk)
     EXPECT_TRUE(ranges.mnuRngClear(prompter));
     EXPECT_FALSE(ranges.hasSegments());
     EXPECT_EQ(prompter.shown.last().text, QStringLiteral("確定要清除所有的標記？"));
+}
+
+TEST_F(RangeListTest, MediaScales)
+{
+    EXPECT_FLOAT_EQ(ranges.secPerFrame(), 0.04f);
+    EXPECT_FLOAT_EQ(ranges.unitWidth(), 1.0f);
+    ranges.setMedia(4000, 160.0f, 1000.0);
+    EXPECT_FLOAT_EQ(ranges.secPerFrame(), 0.04f);
+    EXPECT_FLOAT_EQ(ranges.unitWidth(), 0.25f);
+    ranges.setMedia(1, 5.0f, 300.0);  // one unit or fewer
+    EXPECT_FLOAT_EQ(ranges.secPerFrame(), 1.0f);
+    EXPECT_FLOAT_EQ(ranges.unitWidth(), 1.0f);
 }

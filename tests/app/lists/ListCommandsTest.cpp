@@ -26,6 +26,7 @@ protected:
     {
         player.file = u("/m/clip.mpg");
         ranges.setMedia(2500, 100.0f, 2500.0);
+        ranges.clearMarks();
     }
     void mark(qint32 start, qint32 end) { ranges.setMark(start, end); }
 

@@ -191,6 +191,15 @@ void Reader::produce_eos_packets(bool report) {
   if (report) state_ = ended;
 }
 
+void Reader::switch_input(std::unique_ptr<InputStream> input) {
+  input_ = std::move(input);
+  file_name_ = input_ ? input_->name() : std::string();
+  input_size_ = input_ ? input_->size() : 0;
+  if (state_ == ended) state_ = running;
+  eos_produced_ = false;
+  ogg_sync_reset(&sync_);
+}
+
 bool Reader::probe() {
   static const char* const op = "Reader::probe";
   if (!input_ || input_->seek(0, 0) != 0) {

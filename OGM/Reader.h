@@ -92,6 +92,10 @@ class Reader {
   // ogg_stream_pagein into the node's input state (fatal on failure), then every packet to
   // prepare_packet.
   void pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation);
+  // Moves the reader to another input (the merger's next file): the old input is destroyed, the
+  // name and size are taken from the new one, the end state and the once-only EOS flag are cleared
+  // and the sync state is reset. The nodes' input stream states are the caller's to re-initialise.
+  void switch_input(std::unique_ptr<InputStream> input);
   // Prints the "Fatal error has previously occured" report and aborts when the reader failed.
   void check_failed(const char* operation, int line);
   [[noreturn]] void fail(const char* operation, int line);

@@ -1,9 +1,11 @@
 // Private copies of libogg packets and pages, and the muxer page that carries a copied page.
 #include "ogg_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "ogm_format.h"
 #include "report.h"
 
 // Copies are part of the packetizer's work and report under its module name.
@@ -43,6 +45,26 @@ void copy_ogg_packet(const ogg_packet* src, packet_copy* dest) {
 packet_copy copy_ogg_packet(const ogg_packet* src) {
   packet_copy copy;
   copy_ogg_packet(src, &copy);
+  return copy;
+}
+
+packet_copy copy_with_duration(const ogg_packet* src, int64_t duration) {
+  static const char* const op = "copy_with_duration";
+  packet_copy copy = copy_ogg_packet(src);
+  if (copy->bytes <= 0) return copy;
+  const unsigned char first = src->packet[0];
+  const int old_count = std::min<long>(ogm_length_bytes(first), src->bytes - 1);
+  int count = 1;
+  while (count < 7 && (static_cast<uint64_t>(duration) >> (8 * count)) != 0) ++count;
+  count = std::max(count, old_count);
+  const long payload = src->bytes - 1 - old_count;
+  if (!copy.resize(1 + count + payload)) OGM_FATAL(op, "Could not malloc %d bytes for an ogg_packet body\n",
+                                                   static_cast<int>(1 + count + payload));
+  unsigned char* out = copy->packet;
+  out[0] = static_cast<unsigned char>((first & ~0xc2) | ogm_length_bits(count));
+  uint64_t v = static_cast<uint64_t>(duration);
+  for (int i = 0; i < count; ++i, v >>= 8) out[1 + i] = static_cast<unsigned char>(v & 0xff);
+  std::memcpy(out + 1 + count, src->packet + 1 + old_count, static_cast<size_t>(payload));
   return copy;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ogg/ogg.h>
 
+#include <cstdint>
 #include <memory>
 
 // An ogg_packet whose body this object owns. Move-only; get() stays valid across moves.
@@ -30,6 +31,11 @@ class packet_copy {
 // be allocated is an error report and the abort event.
 void copy_ogg_packet(const ogg_packet* src, packet_copy* dest);
 packet_copy copy_ogg_packet(const ogg_packet* src);
+
+// A copy of an OGM data packet whose length bytes hold duration: the flags of the first byte are
+// kept, the length-byte count is the packet's own or the smallest that holds duration (1 to 7),
+// and the payload follows unchanged. A packet without a body gives an empty copy.
+packet_copy copy_with_duration(const ogg_packet* src, int64_t duration);
 
 // A page queued by a packetizer: a private copy of the page, its time in microseconds, and whether
 // it is the first page of its stream.

@@ -266,3 +266,26 @@ TEST(PacketCopy, CopiesAreIndependentAndNullSourcesRaise) {
   EXPECT_EQ(empty->bytes, 0);
   EXPECT_NE(cap.err().find("Copying an empty ogg_packet\n"), std::string::npos);
 }
+
+TEST(PacketCopy, DurationRewriteKeepsFlagsAndPayload) {
+  struct duration_case {
+    std::string in;
+    int64_t duration;
+    std::string out;
+  };
+  const duration_case cases[] = {
+      {std::string("\x08" "abc", 4), 300, std::string("\x88\x2c\x01" "abc", 6)},   // grows to two bytes
+      {std::string("\x40\x05" "hi", 4), 3, std::string("\x40\x03" "hi", 4)},       // same count
+      {std::string("\x88\x00\x01" "x", 4), 2, std::string("\x88\x02\x00" "x", 4)},  // keeps its two bytes
+      {std::string("\x00", 1), 70000, std::string("\xc0\x70\x11\x01", 4)},          // three bytes, empty text
+  };
+  for (const auto& c : cases) {
+    test_packet p(c.in.size(), 1234);
+    std::copy(c.in.begin(), c.in.end(), p.data.begin());
+    packet_copy out = copy_with_duration(&p.op, c.duration);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->packet), static_cast<size_t>(out->bytes)), c.out)
+        << c.duration;
+    EXPECT_EQ(out->granulepos, 1234);
+    EXPECT_EQ(ogm_packet_duration(*out.get()), c.duration);
+  }
+}

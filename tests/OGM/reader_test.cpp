@@ -1,10 +1,12 @@
 // Reader: stream identification and refusals, release order, text streams, end of stream, failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 
+#include "InputFile.h"
 #include "RemuxReader.h"
 #include "SerialGenerator.h"
 #include "ogm_test_util.h"
@@ -263,4 +265,60 @@ TEST(Reader, EveryOperationOnAFailedReaderAborts) {
   EXPECT_EQ(count_of(cap.err(), "Fatal error has previously occured with the Reader handling file " + path +
                                     ", cannot proceed\n"),
             4u);
+}
+
+namespace {
+// Goes on with a second file of the same streams when the first ends, as the merger does.
+class two_file_reader : public RemuxReader {
+ public:
+  two_file_reader(const std::string& first, const std::string& second, SerialGenerator* gen)
+      : RemuxReader(first.c_str(), gen, ogm_variant::merger), second_(second) {}
+  int read() override {
+    const int got = RemuxReader::read();
+    if (got > 0 || second_.empty()) return got;
+    switch_input(std::make_unique<InputFile>(second_.c_str(), 1 << 16, true));
+    second_.clear();
+    for (const auto& node : packetizers()) ogg_stream_reset(&node->stream->input);
+    switched_ = true;
+    return 1;
+  }
+
+ protected:
+  // The first file's streams go on: their end flags are dropped, and so are the second file's headers.
+  void prepare_packet(packetizer_mesh* node, ogg_packet* packet) override {
+    if (!switched_) packet->e_o_s = 0;
+    if (switched_ && packet->packetno < 2) return;
+    RemuxReader::prepare_packet(node, packet);
+  }
+
+ private:
+  bool switched_ = false;
+  std::string second_;
+};
+}  // namespace
+
+TEST(Reader, SwitchingInputReadsTheNextFileIntoTheSameStreams) {
+  TempDir dir;
+  const std::string a = dir.file("a.ogm"), b = dir.file("b.ogm");
+  make_fixture(a, {"video:frames=30", "audio:seconds=1"});
+  make_fixture(b, {"video:frames=20", "audio:seconds=1"});
+  console_capture cap;
+  SerialGenerator gen(SerialGenerator::sequential, true);
+  two_file_reader reader(a, b, &gen);
+  const auto pages = drive(reader);
+  EXPECT_EQ(reader.file_name(), b);
+  EXPECT_EQ(reader.input_size(), static_cast<int64_t>(std::filesystem::file_size(b)));
+  EXPECT_DOUBLE_EQ(reader.progress(), 100.0);
+  int video_pages = 0, eos = 0;
+  for (const auto& p : pages) {
+    video_pages += p.serial == 0;
+    eos += p.eos;
+  }
+  EXPECT_EQ(eos, 2);  // one end per stream, after the second file
+  SerialGenerator gen_a(SerialGenerator::sequential, true);
+  RemuxReader only_a(a.c_str(), &gen_a);
+  int video_pages_a = 0;
+  for (const auto& p : drive(only_a)) video_pages_a += p.serial == 0;
+  EXPECT_GE(video_pages, video_pages_a + 5) << "20 frames of about 2 kB from the second file, three per page";
+  EXPECT_EQ(cap.err(), "");
 }

@@ -98,6 +98,7 @@ class Reader {
   void switch_input(std::unique_ptr<InputStream> input);
   // Prints the "Fatal error has previously occured" report and aborts when the reader failed.
   void check_failed(const char* operation, int line);
+  // Marks the reader failed and throws the abort event (after a report the caller printed).
   [[noreturn]] void fail(const char* operation, int line);
   // Marks the reader failed, prints the error report (module()) at line and throws the abort event
   // for line + 1.
@@ -116,6 +117,5 @@ class Reader {
   SerialGenerator* generator_ = nullptr;
   ogm_variant variant_;
   bool eos_produced_ = false;
-  bool input_active_ = true;
   ogg_sync_state sync_{};
 };

@@ -108,6 +108,7 @@ TEST(Reader, RefusesStreamsWithoutAValidHeader) {
       {"video:header=badflag", "Invalid Ogg/Ogm stream 3000 in file %s (not beginning with a valid header)\n"},
       {"video:header=timeunit0", "Stream 3000 does not have a valid header information\n"},
       {"text:header=timeunit0", "Stream 3000 does not have a valid header information\n"},
+      {"audio:header=spu0", "Stream 3000 does not have a valid header information\n"},
       {"vorbis:broken=1", "Vorbis track indicated but no header found for stream 3000 in file %s\n"},
   };
   for (const auto& c : cases) {

@@ -105,8 +105,9 @@ stream_spec parse_stream_spec(const std::string& text) {
     else throw std::invalid_argument("unknown key for " + type + ": " + key);
   }
   if (s.length_bytes < 0 || s.length_bytes > 7) throw std::invalid_argument("lenbytes must be 0 to 7");
-  if (s.header != "normal" && s.header != "short" && s.header != "badflag" && s.header != "timeunit0")
-    throw std::invalid_argument("header must be normal, short, badflag or timeunit0");
+  if (s.header != "normal" && s.header != "short" && s.header != "badflag" && s.header != "timeunit0" &&
+      s.header != "spu0")
+    throw std::invalid_argument("header must be normal, short, badflag, timeunit0 or spu0");
   return s;
 }
 

@@ -55,7 +55,7 @@ std::vector<unsigned char> ogm_header(const stream_spec& s, const char* type, co
   std::memcpy(&h[9], subtype, std::min<size_t>(std::strlen(subtype), 4));
   put_le(&h[13], 56, 4);
   put_le(&h[17], static_cast<uint64_t>(s.header == "timeunit0" ? 0 : time_unit), 8);
-  put_le(&h[25], static_cast<uint64_t>(samples_per_unit), 8);
+  put_le(&h[25], static_cast<uint64_t>(s.header == "spu0" ? 0 : samples_per_unit), 8);
   put_le(&h[33], 1, 4);
   put_le(&h[37], static_cast<uint32_t>(buffersize), 4);
   put_le(&h[41], static_cast<uint16_t>(bits), 2);

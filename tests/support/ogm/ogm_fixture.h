@@ -21,7 +21,7 @@ struct stream_spec {
   int serial = -1;  // -1: chosen from the stream's index (deliberately not 0, 1, 2 ...)
 
   // OGM stream header variants: "normal", "short" (40-byte header packet), "badflag" (first byte 5),
-  // "timeunit0" (time unit 0); type_text replaces the header's stream type (e.g. "foo").
+  // "timeunit0" (time unit 0), "spu0" (samples per unit 0); type_text replaces the header's stream type (e.g. "foo").
   std::string header = "normal";
   std::string type_text;
   int chapters = -1;  // 1: this stream's comment header carries the chapters; -1: default choice

@@ -3,6 +3,7 @@
 
 #include "MciErrors.h"
 #include "MciVideoWidget.h"
+#include "MpegAudioLength.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr double kLocalLoadTimeout = 15.0;
 constexpr double kStreamLoadTimeout = 60.0;
+// Estimated MPEG audio lengths closer than this to the true length are taken as they are.
+constexpr double kEstimateTolerance = 0.5;
 
 std::string fourNumbers(int64_t a, int64_t b, int64_t c, int64_t d)
 {
@@ -72,11 +75,44 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
         }
     }
     timeFormat_ = type_ == Type::CdAudio ? TimeFormat::Milliseconds : TimeFormat::Frames;
+    stretch_ = 1.0;
+    anchorDevice_ = anchorReal_ = 0;
+    if (!isStream && !hasPicture_ && type_ == Type::MpegVideo
+        && core.getString("file-format").value_or("") == "mp3")
+        detectEstimatedLength(element);
     mode_ = Mode::Stopped;
     playEnd_.reset();
     window_.reset();
     slot_ = std::move(slot);
     return kOk;
+}
+
+void MciDevice::detectEstimatedLength(const std::string& element)
+{
+    // With a length header the core's length is exact; without one it is an estimate that a
+    // full frame scan can check.
+    if (duration_ <= 0 || mpegaudio::MpegAudioLength::hasLengthHeader(element))
+        return;
+    const double exact = mpegaudio::MpegAudioLength::seconds(element);
+    if (exact > 0 && std::fabs(exact - duration_) > kEstimateTolerance)
+        stretch_ = duration_ / exact;
+}
+
+double MciDevice::realFor(double deviceSeconds) const
+{
+    return anchorReal_ + (deviceSeconds - anchorDevice_);
+}
+
+double MciDevice::deviceFor(double realSeconds) const
+{
+    return anchorDevice_ + (realSeconds - anchorReal_);
+}
+
+void MciDevice::seekTo(double deviceSeconds)
+{
+    anchorDevice_ = deviceSeconds;
+    anchorReal_ = deviceSeconds / stretch_;
+    slot_.core->seekExact(anchorReal_);
 }
 
 MciCoreSlot MciDevice::release()
@@ -134,7 +170,7 @@ int64_t MciDevice::positionUnits()
             return toUnits(*playEnd_);
         return length;
     }
-    int64_t pos = toUnits(core.getDouble("time-pos").value_or(0.0));
+    int64_t pos = toUnits(deviceFor(core.getDouble("time-pos").value_or(0.0)));
     if (pos < 0)
         pos = 0;
     if (length > 0 && pos > length)
@@ -162,17 +198,17 @@ int MciDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bool
     clearRange();
     if (from) {
         core.setFlag("pause", true);
-        core.seekExact(seekSecondsFor(*from));
+        seekTo(seekSecondsFor(*from));
     }
     if (to) {
         const double end = toSeconds(*to);
         playEnd_ = end;
         if (repeat) {
-            const double start = from ? seekSecondsFor(*from) : core.getDouble("time-pos").value_or(0);
+            const double start = from ? anchorReal_ : core.getDouble("time-pos").value_or(0);
             core.setProperty("ab-loop-a", timeText(start));
-            core.setProperty("ab-loop-b", timeText(end));
+            core.setProperty("ab-loop-b", timeText(realFor(end)));
         } else {
-            core.setProperty("end", timeText(end));
+            core.setProperty("end", timeText(realFor(end)));
         }
     } else if (repeat) {
         core.setProperty("loop-file", "inf");
@@ -217,7 +253,7 @@ int MciDevice::seek(int64_t to)
         return kErrOutOfRange;
     clearRange();
     slot_.core->setFlag("pause", true);
-    slot_.core->seekExact(seekSecondsFor(to));
+    seekTo(seekSecondsFor(to));
     mode_ = Mode::Stopped;
     return kOk;
 }
@@ -242,7 +278,7 @@ int MciDevice::step(int64_t by)
         target = length;
     clearRange();
     slot_.core->setFlag("pause", true);
-    slot_.core->seekExact(seekSecondsFor(target));
+    seekTo(seekSecondsFor(target));
     mode_ = Mode::Paused;
     return kOk;
 }

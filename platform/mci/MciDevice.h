@@ -68,6 +68,10 @@ private:
     bool inRange(int64_t units) const;
     void clearRange();
     std::vector<double> trackStarts() const;  // seconds; CD tracks are the disc's chapters
+    double realFor(double deviceSeconds) const;
+    double deviceFor(double realSeconds) const;
+    void seekTo(double deviceSeconds);
+    void detectEstimatedLength(const std::string& element);
 
     enum class Mode { Stopped, Playing, Paused };
 
@@ -83,6 +87,15 @@ private:
     int videoWidth_ = 0, videoHeight_ = 0; // coded size
     int displayWidth_ = 0, displayHeight_ = 0;
     std::optional<std::array<int64_t, 4>> window_;
+
+    // Device time and playing time. They are one and the same, except for MPEG audio whose
+    // length the core could only estimate from the first frame's bit rate: there, as on the
+    // devices this layer stands in for, a seek lands in proportion to the estimated length
+    // (`stretch_` = estimated / true length) and the position then advances in real time from
+    // that anchor, so the device's length is reached exactly when the file really ends.
+    double stretch_ = 1.0;
+    double anchorDevice_ = 0;  // device seconds of the last seek
+    double anchorReal_ = 0;    // playing time it landed on
 };
 
 }  // namespace mci

@@ -3,6 +3,10 @@
 
 #include "Mpg123Handle.h"
 
+#include <fstream>
+#include <string_view>
+#include <vector>
+
 namespace mpegaudio {
 
 double MpegAudioLength::seconds(const std::string& path)
@@ -21,6 +25,41 @@ double MpegAudioLength::seconds(const std::string& path)
     if (samples <= 0)
         return 0;
     return static_cast<double>(samples) / rate;
+}
+
+bool MpegAudioLength::hasLengthHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    unsigned char id3[10] = {};
+    in.read(reinterpret_cast<char*>(id3), sizeof id3);
+    std::streamoff start = 0;
+    if (in.gcount() == 10 && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3') {
+        // ID3v2: a 7-bit ("syncsafe") size after a 10-byte header, and a footer when flagged.
+        const std::streamoff size = (id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14
+            | (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F);
+        start = 10 + size + ((id3[5] & 0x10) ? 10 : 0);
+    }
+    in.clear();
+    in.seekg(start);
+    std::vector<char> head(4096);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::string_view bytes(head.data(), static_cast<size_t>(in.gcount()));
+    // The first frame starts at the first sync word; its length header lies within its first
+    // 40 bytes (after the 4-byte frame header and the side information).
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        if (b0 != 0xFF || (b1 & 0xE0) != 0xE0)
+            continue;
+        const std::string_view frameStart = bytes.substr(i, 64);
+        for (const char* tag : {"Xing", "Info", "VBRI"})
+            if (frameStart.find(tag) != std::string_view::npos)
+                return true;
+        return false;
+    }
+    return false;
 }
 
 }  // namespace mpegaudio

@@ -10,6 +10,10 @@ public:
     // Seconds of audio in `path`, counted frame by frame (not estimated from a header or a bit
     // rate). 0 when the file cannot be opened or holds no MPEG audio; never throws.
     static double seconds(const std::string& path);
+
+    // True when the first frame carries a Xing, Info or VBRI header, from which readers take an
+    // exact length. Without one, readers estimate the length from the first frame's bit rate.
+    static bool hasLengthHeader(const std::string& path);
 };
 
 }  // namespace mpegaudio

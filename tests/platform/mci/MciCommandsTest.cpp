@@ -134,6 +134,28 @@ TEST_F(MciCommands, PlayRangeInMillisecondsOnAudio)
     EXPECT_EQ(mci("status wav mode").text, "stopped");
 }
 
+TEST_F(MciCommands, EstimatedMp3LengthKeepsSeeksInsideTheFile)
+{
+    // 12 s of audio whose first frames suggest 48 s: a seek lands in proportion to that length
+    // and playing then goes on in real time, so the device's length is reached at the true end.
+    open(Kind::Mp3VbrNoXing, "est");
+    const long length = number("status est length");
+    ASSERT_GT(length, 40000);
+    ASSERT_EQ(mci("seek est to " + std::to_string(length * 3 / 4)).rc, 0);
+    EXPECT_EQ(number("status est position"), length * 3 / 4);
+    ASSERT_EQ(mci("play est").rc, 0);
+    EXPECT_TRUE(eventually([&] { return number("status est position") > length * 3 / 4 + 200; }));
+    EXPECT_EQ(mci("status est mode").text, "playing") << "the seek did not run past the true end";
+    EXPECT_TRUE(eventually([] { return mci("status est mode").text == "stopped"; }));
+    EXPECT_EQ(number("status est position"), length);
+
+    // A length header makes the length exact: times are playing times.
+    open(Kind::Mp3, "exact");
+    ASSERT_EQ(mci("seek exact to 2000").rc, 0);
+    ASSERT_EQ(mci("play exact from 2000 to 2400 wait").rc, 0);
+    EXPECT_EQ(number("status exact position"), 2400);
+}
+
 TEST_F(MciCommands, RepeatLoopsTheRange)
 {
     open(Kind::Video25, "rep");

@@ -1,4 +1,5 @@
-// Prompter: everything a person answers (message boxes, input boxes, file and folder dialogs).
+// Prompter: everything a person answers (message boxes, input boxes, file and folder dialogs,
+// the busy dialog).
 #pragma once
 
 #include <QString>
@@ -40,4 +41,17 @@ public:
     virtual QString saveFile(const FileRequest &request) = 0;
     // The chosen folder, empty when cancelled.
     virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
+
+    // The busy dialog (frmBuzy), laid over the window that started a job while its tools run.
+    // The window layer hides the other main window while it is up and shows it again when it
+    // closes. Prompters that never run jobs keep the defaults, which show nothing.
+    enum class BusyOwner { MainWindow, PlaylistWindow };
+    virtual void busyShow(BusyOwner) {}
+    // The progress text (lblBuzy).
+    virtual void busyText(const QString &) {}
+    // True once the stop button ("中止程序") has been pressed since busyShow.
+    virtual bool busyStopPressed() const { return false; }
+    virtual void busyClose() {}
+    // Lets pending window events run, so texts repaint and a stop press is taken in.
+    virtual void processEvents() {}
 };

@@ -1,0 +1,70 @@
+// CutEngine: saveRanges (trim and split of the current file from its marked segments) and the
+// operations around a save: saveFile, closeRunFn, resetFnTags, doneAfterSave.
+#pragma once
+
+#include "cut/SaveJob.h"
+#include "cut/ToolRunner.h"
+
+#include <QString>
+
+#include <functional>
+
+class PlayerPort;
+class Prompter;
+class RangeList;
+class TagSets;
+class ToolStore;
+
+// Every question and message goes through the prompter; every tool through the tool store and
+// the runner. The source file and the segment list are never changed by a save.
+class CutEngine
+{
+public:
+    CutEngine(RangeList &ranges, PlayerPort &player, Prompter &prompter, ToolStore &tools,
+              TagSets &tags);
+
+    // Trim (mode 0, "另存裁剪") or split (mode 1, "另存分割") the player's current file.
+    SaveJob::Outcome saveRanges(int mode);
+    // Asks for a new name and copies the file there ("另存目前檔案").
+    void saveFile(const QString &path, bool fromList);
+    // Before a file is deleted or overwritten: when it is the player's current file, playback
+    // stops, the marks are cleared and the player's device is closed.
+    void closeRunFn(const QString &path);
+    // Writes the MP3 tag set into an existing MP2/MP3 file; false when that failed.
+    bool resetFnTags(const QString &tagFn);
+    // Points the playlist window's file browser at a saved file when asked (force) or when the
+    // "DoneToFn" option is on; false when nothing was shown.
+    bool doneAfterSave(const QString &path, bool force);
+
+    // Closes the player's device and shows the given text in the file name label.
+    void setDeviceClose(std::function<void(const QString &label)> close) { m_deviceClose = std::move(close); }
+    // The playlist window's file browser: shows the folder of path with path selected.
+    void setBrowserShow(std::function<void(const QString &path)> show) { m_browserShow = std::move(show); }
+    void setDoneToFn(bool on) { m_doneToFn = on; }
+    // The text of the confirmation's closing notice.
+    static QString downloadNotice();
+
+    RangeList &ranges() { return m_ranges; }
+    Prompter &prompter() { return m_prompter; }
+    ToolStore &tools() { return m_tools; }
+    TagSets &tags() { return m_tags; }
+    ToolRunner &runner() { return m_runner; }
+    // The last job prepared by saveRanges (for callers that report on it).
+    const SaveJob &lastJob() const { return m_job; }
+
+private:
+    QString confirmationText(const SaveJob &job) const;
+    bool refuseSourceAsTarget(const SaveJob &job);
+    void pump();
+
+    RangeList &m_ranges;
+    PlayerPort &m_player;
+    Prompter &m_prompter;
+    ToolStore &m_tools;
+    TagSets &m_tags;
+    ToolRunner m_runner;
+    SaveJob m_job;
+    std::function<void(const QString &)> m_deviceClose;
+    std::function<void(const QString &)> m_browserShow;
+    bool m_doneToFn = false;
+};

@@ -1,0 +1,18 @@
+// PrivateTempFolder: the user's own temporary folder, where the carried tools are written.
+#pragma once
+
+#include <QString>
+
+// The fixed tool names must not sit in a folder that other users of the machine can write:
+// one of them could place a program under such a name first. The folder used is
+// $XDG_RUNTIME_DIR/trimvale when the runtime folder is set, else <system temp>/trimvale-<uid>;
+// it is created with mode 0700 and accepted only when it is a real folder (not a symbolic
+// link), owned by this user and closed to everyone else. It is kept across runs.
+class PrivateTempFolder
+{
+public:
+    // The folder with a trailing "/", or an empty text when no safe folder can be had.
+    static QString settle();
+    // The same checks for a given folder, creating it when missing.
+    static bool ensure(const QString &folder);
+};

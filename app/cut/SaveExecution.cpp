@@ -1,0 +1,217 @@
+// SaveExecution: steps 10–16 of a save, from the busy dialog to the finished files.
+#include "cut/SaveExecution.h"
+
+#include "core/FileObject.h"
+#include "cut/CutEngine.h"
+#include "cut/RangeList.h"
+#include "cut/ToolStore.h"
+#include "process/TagSets.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
+    : m_engine(engine), m_job(job), m_busy(engine.prompter(), engine.tools())
+{
+}
+
+QString SaveExecution::busyText(const QString &op, int total, int step)
+{
+    return QStringLiteral("Trimvale") + kCrLf + kCrLf + QStringLiteral("正在進行「") + op
+        + QStringLiteral("」多媒體檔案") + kCrLf + kCrLf + QStringLiteral("共有 ") + QString::number(total)
+        + QStringLiteral(" 個程序，正處理第 ") + QString::number(step) + QStringLiteral(" 個");
+}
+
+QString SaveExecution::failureText(bool wav)
+{
+    QString text = QStringLiteral("出現錯誤，無法成功處理檔案！") + kCrLf + kCrLf
+        + QStringLiteral("可能是檔案格式不支援進一步的剪輯！") + kCrLf
+        + QStringLiteral("或者，該檔案被設定為不允許被編輯！") + kCrLf
+        + QStringLiteral("或者，目標檔案已存在並且無法被覆蓋");
+    if (wav)
+        text += kCrLf + kCrLf + QStringLiteral("這裡不支援處理經過壓縮的 WAV 檔案");
+    return text;
+}
+
+bool SaveExecution::isGood(const QString &path, bool wav)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0 && (!wav || info.size() >= 2048);
+}
+
+QString SaveExecution::inFolder(const QString &name) const
+{
+    return m_job.targetFolder + name;
+}
+
+void SaveExecution::removeFile(const QString &path, bool release)
+{
+    if (release)
+        m_engine.closeRunFn(path);
+    QFile::remove(path);
+}
+
+void SaveExecution::removeTemporaries()
+{
+    const FileObject files;
+    files.DeleteFile(inFolder(QStringLiteral("~tmpS*.*")));
+    files.DeleteFile(inFolder(QStringLiteral("~tmpCvt*.*")));
+}
+
+SaveExecution::Step SaveExecution::checkStop()
+{
+    m_engine.prompter().processEvents();
+    return m_busy.stopPressed() ? Step::Stop : Step::Next;
+}
+
+SaveExecution::Step SaveExecution::runTool(const ToolCommand &command, bool checkExit)
+{
+    ToolRunner &runner = m_engine.runner();
+    runner.setStopCheck([this] { return m_busy.stopPressed(); });
+    const ToolRunner::Result r = runner.shellWait(command, false);
+    runner.setStopCheck({});
+    if (r == ToolRunner::Result::Stopped)
+        return Step::Stop;
+    if (r == ToolRunner::Result::NotStarted)
+        return Step::Fail;
+    // A join that reports failure may have left a partial target that looks good on disk.
+    if (checkExit && runner.lastExitCode() != 0)
+        return Step::Fail;
+    return checkStop();
+}
+
+SaveJob::Outcome SaveExecution::run()
+{
+    // 10.
+    m_busy.buzySateShow(true, Prompter::BusyOwner::MainWindow);
+    m_busy.setText(busyText(m_job.op, m_job.stepCount(), 1));
+    // 11.
+    removeFile(m_job.target, true);
+    if (QFileInfo::exists(m_job.target) || m_job.plan.family == ToolFamily::None)
+        return fail();
+
+    Step step = cutSegments();
+    if (step == Step::Next)
+        step = m_job.mode == SaveJob::Mode::Split ? finishSplit() : finishTrim();
+    if (step == Step::Next && m_busy.stopPressed())
+        step = Step::Stop;
+    if (step == Step::Stop)
+        return stop();
+    if (step == Step::Fail)
+        return fail();
+
+    // 15.
+    FileObject().DeleteFile(inFolder(QStringLiteral("~tmpS*.*")));
+    if (!isGood(m_job.target, isWav())) {
+        removeFile(m_job.target, true);
+        return fail();
+    }
+    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    m_engine.doneAfterSave(m_job.target, false);
+    return SaveJob::Outcome::Done;
+}
+
+SaveExecution::Step SaveExecution::cutSegments()
+{
+    const CutPlanner::Job &plan = m_job.plan;
+    const int layout = CutPlanner::layout(plan.family);
+    const float startAdj = CutPlanner::startAdjustment(plan.family, plan.ext);
+    const float endAdj = CutPlanner::endAdjustment(plan.family, plan.ext);
+    const bool noTags = m_job.tagAnswer == SaveJob::TagAnswer::No;
+    for (int i = 0; i < m_job.n; ++i) {
+        m_busy.setText(busyText(m_job.op, m_job.stepCount(), i + 1));
+        if (checkStop() == Step::Stop)
+            return Step::Stop;
+        const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
+        const CutPlanner::Times times{t.startText, t.endText, t.startSec, t.endSec};
+        const ToolCommand command = CutPlanner::cutCommand(plan, i, times);
+        const QString part = CutPlanner::partName(i, CutPlanner::partExtension(plan.ext));
+        m_parts << part;
+        m_joinList += CutPlanner::joinItem(plan.family, part, i);
+        if (i == 0) {
+            m_engine.tools().dealMyResource(m_job.toolSet, false);
+            if (plan.family == ToolFamily::WindowsMedia)
+                FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true,
+                                            m_engine.tags().getWmvTagsPara(noTags));
+        }
+        if (command.isEmpty())
+            return Step::Fail;
+        const Step ran = runTool(command, false);
+        if (ran != Step::Next)
+            return ran;
+        if (plan.family == ToolFamily::OggMedia) {
+            QFile::remove(inFolder(part));
+            QFile::rename(inFolder(CutPlanner::oggCutterOutput(plan.file)), inFolder(part));
+        }
+        if (!isGood(inFolder(part), isWav()))
+            return Step::Fail;
+    }
+    return Step::Next;
+}
+
+SaveExecution::Step SaveExecution::finishSplit()
+{
+    for (int i = 0; i < m_job.n; ++i) {
+        const QString result = inFolder(CutPlanner::resultName(i, m_job.plan.ext));
+        removeFile(result, true);
+        QFile::rename(inFolder(m_parts[i]), result);
+        if (!QFileInfo::exists(result))
+            return Step::Fail;
+        m_results << result;
+        if (m_job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(result))
+            return Step::Fail;
+    }
+    return Step::Next;
+}
+
+SaveExecution::Step SaveExecution::finishTrim()
+{
+    const CutPlanner::Job &plan = m_job.plan;
+    removeFile(m_job.target, true);
+    FileObject().DeleteFile(inFolder(QStringLiteral("~tmpCvt*.*")));
+    if (m_job.n == 1) {
+        QFile::rename(inFolder(m_parts[0]), m_job.target);
+    } else {
+        m_busy.setText(busyText(m_job.op, m_job.n + 1, m_job.n + 1));
+        if (checkStop() == Step::Stop)
+            return Step::Stop;
+        if (plan.family == ToolFamily::ElementaryAudio)
+            FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true, m_joinList);
+        const Step ran = runTool(CutPlanner::joinCommand(plan, m_joinList, m_parts, m_job.target), true);
+        if (ran != Step::Next)
+            return ran;
+        if (plan.family == ToolFamily::Midi)
+            QFile::rename(inFolder(QStringLiteral("~tmpCvt.mid")), m_job.target);
+    }
+    if (m_job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(m_job.target))
+        return Step::Fail;
+    return Step::Next;
+}
+
+SaveJob::Outcome SaveExecution::fail()
+{
+    removeTemporaries();
+    if (m_job.mode == SaveJob::Mode::Trim)
+        removeFile(m_job.target, true);   // whatever stands there now was made by this job
+    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    m_engine.prompter().message(failureText(isWav()), QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                                Prompter::Icon::Critical);
+    return SaveJob::Outcome::Failed;
+}
+
+SaveJob::Outcome SaveExecution::stop()
+{
+    removeTemporaries();
+    if (m_job.mode == SaveJob::Mode::Trim)
+        removeFile(m_job.target, true);
+    for (const QString &result : m_results)
+        removeFile(result, true);
+    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    return SaveJob::Outcome::Stopped;
+}

@@ -1,0 +1,52 @@
+// SaveExecution: runs a prepared trim or split under the busy dialog: the cuts, the part
+// checks, renames or the join, tags, clean-up, and the one closing message.
+#pragma once
+
+#include "cut/BusyDialog.h"
+#include "cut/SaveJob.h"
+
+#include <QString>
+#include <QStringList>
+
+class CutEngine;
+
+// Every ending removes the temporary parts ("~tmpS*.*") and lists ("~tmpCvt*.*") from the
+// target folder and closes the busy dialog (which deletes the carried tools). A failure also
+// removes an incomplete trim target and shows the failure message; a stop ends the running
+// tool, skips the remaining steps, removes what the job made and says "你已經中止程序！".
+class SaveExecution
+{
+public:
+    SaveExecution(CutEngine &engine, const SaveJob &job);
+
+    SaveJob::Outcome run();
+
+    // "Trimvale" … "共有 " total " 個程序，正處理第 " step " 個".
+    static QString busyText(const QString &op, int total, int step);
+    // The failure message; the WAV family adds its line about compressed WAV files.
+    static QString failureText(bool wav);
+    // Good part or result: exists and is not empty; WAV ones at least 2048 bytes.
+    static bool isGood(const QString &path, bool wav);
+
+private:
+    enum class Step { Next, Fail, Stop };
+
+    Step cutSegments();
+    Step finishSplit();
+    Step finishTrim();
+    Step runTool(const ToolCommand &command, bool checkExit);
+    Step checkStop();
+    SaveJob::Outcome fail();
+    SaveJob::Outcome stop();
+    void removeTemporaries();
+    void removeFile(const QString &path, bool release);
+    QString inFolder(const QString &name) const;
+    bool isWav() const { return m_job.toolSet == 9; }
+
+    CutEngine &m_engine;
+    const SaveJob &m_job;
+    BusyDialog m_busy;
+    QStringList m_parts;
+    QStringList m_results;
+    QString m_joinList;
+};

@@ -12,8 +12,8 @@ split_b() { (cd "$scratch" && split -b 104857600 "$src" piece.); }
 cleanup() { rm -f "$scratch"/chip.* "$scratch"/piece.*; }
 
 results=$(compare ours split_b)
-t_ours=$(awk '$1 == "ours" { print $2 }' <<<"$results")
-t_split=$(awk '$1 == "split_b" { print $2 }' <<<"$results")
+t_ours=$(median_of "$results" ours)
+t_split=$(median_of "$results" split_b)
 mem=$(cd "$scratch" && peak_kib "$bin/chipsaw" m "$src" chip -s102400k)
 cleanup
 

@@ -37,6 +37,11 @@ peak_kib() {
   { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1
 }
 
+# The median that `compare` printed for one name: median_of "$results" name
+median_of() {
+  awk -v n="$2" '$1 == n { print $2 }' <<<"$1"
+}
+
 ratio() {
   echo "scale=3; $1 / $2" | bc -l
 }

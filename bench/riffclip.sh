@@ -17,9 +17,9 @@ sox_trim() { sox "$src" "$scratch/sox.wav" trim 100 =2900; }
 cleanup() { rm -f "$scratch/clip.wav" "$scratch/dd.raw" "$scratch/sox.wav"; }
 
 results=$(compare ours dd_same sox_trim)
-t_ours=$(awk '$1 == "ours" { print $2 }' <<<"$results")
-t_dd=$(awk '$1 == "dd_same" { print $2 }' <<<"$results")
-t_sox=$(awk '$1 == "sox_trim" { print $2 }' <<<"$results")
+t_ours=$(median_of "$results" ours)
+t_dd=$(median_of "$results" dd_same)
+t_sox=$(median_of "$results" sox_trim)
 mem=$(peak_kib "$bin/riffclip" "$src" "$scratch/clip.wav" -start 100 -end 2900)
 cleanup
 

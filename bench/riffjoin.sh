@@ -15,9 +15,9 @@ sox_ab() { sox "$a" "$b" "$scratch/sox.wav"; }
 cleanup() { rm -f "$scratch/out.wav" "$scratch/cat.wav" "$scratch/sox.wav"; }
 
 results=$(compare ours cat_ab sox_ab)
-t_ours=$(awk '$1 == "ours" { print $2 }' <<<"$results")
-t_cat=$(awk '$1 == "cat_ab" { print $2 }' <<<"$results")
-t_sox=$(awk '$1 == "sox_ab" { print $2 }' <<<"$results")
+t_ours=$(median_of "$results" ours)
+t_cat=$(median_of "$results" cat_ab)
+t_sox=$(median_of "$results" sox_ab)
 mem=$(peak_kib "$bin/riffjoin" "$a" "$b" "$scratch/out.wav")
 cleanup
 

@@ -98,7 +98,7 @@ TEST(Reader, IdentifiesEveryKindAndRenumbersInListOrder) {
 }
 
 struct refusal_case {
-  const char* spec;
+  const char* stream;  // the fixture description of the refused stream
   const char* detail;  // %s: the file name
 };
 
@@ -112,10 +112,10 @@ TEST(Reader, RefusesStreamsWithoutAValidHeader) {
       {"vorbis:broken=1", "Vorbis track indicated but no header found for stream 3000 in file %s\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.stream);
     TempDir dir;
     const std::string path = dir.file("bad.ogm");
-    make_fixture(path, {c.spec, "audio:seconds=1"});
+    make_fixture(path, {c.stream, "audio:seconds=1"});
     std::string detail = c.detail;
     if (const auto at = detail.find("%s"); at != std::string::npos) detail.replace(at, 2, path);
     console_capture cap;

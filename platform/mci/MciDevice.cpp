@@ -5,6 +5,7 @@
 #include "MciVideoWidget.h"
 #include "MpegAudioLength.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -168,6 +169,9 @@ int64_t MciDevice::positionUnits()
             mode_ = Mode::Stopped;
         if (playEnd_ && (duration_ <= 0 || *playEnd_ < duration_))
             return toUnits(*playEnd_);
+        // Where the count stands when the file really ends; the length itself otherwise.
+        if (stretch_ != 1.0)
+            return std::min(length, toUnits(deviceFor(core.getDouble("time-pos").value_or(0.0))));
         return length;
     }
     int64_t pos = toUnits(deviceFor(core.getDouble("time-pos").value_or(0.0)));
@@ -215,6 +219,10 @@ int MciDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bool
     }
     core.setFlag("pause", false);
     mode_ = Mode::Playing;
+    if (from)
+        playedFromAt_ = std::chrono::steady_clock::now();
+    else
+        playedFromAt_.reset();
     if (wait && !repeat) {
         core.waitForEnd();
         core.setFlag("pause", true);
@@ -226,8 +234,14 @@ int MciDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bool
 int MciDevice::pause()
 {
     slot_.core->setFlag("pause", true);
-    if (mode_ == Mode::Playing && !slot_.core->getFlag("eof-reached"))
+    if (mode_ == Mode::Playing && !slot_.core->getFlag("eof-reached")) {
         mode_ = Mode::Paused;
+        // The core may already show the next picture; no frame time has passed yet.
+        if (playedFromAt_ && framesAreVideo()
+            && std::chrono::duration<double>(std::chrono::steady_clock::now() - *playedFromAt_).count() < 1.0 / fps_)
+            slot_.core->seekExact(anchorReal_);
+    }
+    playedFromAt_.reset();
     return kOk;
 }
 

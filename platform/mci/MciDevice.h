@@ -5,6 +5,7 @@
 #include "MciCoreSlot.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -93,6 +94,10 @@ private:
     // devices this layer stands in for, a seek lands in proportion to the estimated length
     // (`stretch_` = estimated / true length) and the position then advances in real time from
     // that anchor, so the device's length is reached exactly when the file really ends.
+    // A pause within one frame of a play from a given position leaves the device exactly there
+    // (callers pause right after such a play to move to a frame).
+    std::optional<std::chrono::steady_clock::time_point> playedFromAt_;
+
     double stretch_ = 1.0;
     double anchorDevice_ = 0;  // device seconds of the last seek
     double anchorReal_ = 0;    // playing time it landed on

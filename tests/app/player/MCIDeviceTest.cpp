@@ -34,6 +34,18 @@ TEST_F(MCIOnDevice, MisjudgedMp3LengthIsCorrectedAndSoundOneIsNot)
     EXPECT_GT(player.getTotalFrames(), 40000) << "positions stay in the device's own scale";
     EXPECT_NEAR(player.mapTo(), 12090, 150);
 
+    // Played from three quarters on, the true end reads as the length.
+    const qint32 total = player.getTotalFrames();
+    player.playMCI(total * 3 / 4, 0);
+    EXPECT_TRUE(player.isSuccess());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (player.getStatus() == "playing" && std::chrono::steady_clock::now() < limit) {
+        EXPECT_LE(player.getCurFrame(), total + 150);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(player.getStatus(), "stopped");
+    EXPECT_NEAR(player.getCurFrame(), total, 150);
+
     player.openMCI(media(Kind::Mp3CbrNoXing));
     ASSERT_TRUE(player.isSuccess());
     EXPECT_FALSE(player.lengthCorrected);

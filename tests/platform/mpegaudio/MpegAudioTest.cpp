@@ -47,6 +47,15 @@ TEST(MpegAudioLength, ExactLengthsWhateverTheHeadersSay)
         EXPECT_NEAR(MpegAudioLength::seconds(c.path), c.seconds, c.tolerance) << c.path;
 }
 
+TEST(MpegAudioLength, TellsWhetherALengthHeaderIsThere)
+{
+    EXPECT_TRUE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3)));
+    EXPECT_TRUE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3Cover))) << "after ID3v2";
+    EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3VbrNoXing)));
+    EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3CbrNoXing)));
+    EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::folder() + "/missing.mp3"));
+}
+
 TEST(MpegAudioLength, FailsSilentlyWithZero)
 {
     const std::string text = testmedia::folder() + "/notes.txt";

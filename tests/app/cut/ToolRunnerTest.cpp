@@ -1,0 +1,119 @@
+// Tool runner: argument vectors reach the tool verbatim, all output is collected, waiting lets
+// events run, a stop ends the tool and its children, and the in-process concatenation.
+#include "cut/ToolRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ToolCommand command(const QString &program, const QStringList &arguments)
+{
+    ToolCommand c;
+    c.program = program;
+    c.arguments = arguments;
+    return c;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(ToolRunnerTest, ArgumentsReachTheToolAsTheyAre)
+{
+    QTemporaryDir dir;
+    ToolRunner runner;
+    runner.setWorkingFolder(dir.path());
+    const QStringList words = {"a b", "\"q\"", "$HOME", "中文", "`id`", "; rm -rf x", "*"};
+    const QString out = runner.getCmdOutput(command("/usr/bin/printf", QStringList{"[%s]"} + words));
+    EXPECT_EQ(out, QStringLiteral("[a b][\"q\"][$HOME][中文][`id`][; rm -rf x][*]"));
+    EXPECT_EQ(runner.lastExitCode(), 0);
+    EXPECT_EQ(runner.getCmdOutput(command("/bin/pwd", {})).trimmed(), QDir(dir.path()).canonicalPath());
+}
+
+TEST(ToolRunnerTest, CollectsAllOutputAndNothingForASilentTool)
+{
+    ToolRunner runner;
+    int pumps = 0;
+    runner.setEventPump([&] { ++pumps; });
+    // Far more than one pipe buffer, written right up to the end of the process.
+    const QString out = runner.getCmdOutput(command("/usr/bin/seq", {"1", "200000"}));
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 200000);
+    EXPECT_EQ(lines.last(), QStringLiteral("200000"));
+    EXPECT_EQ(runner.getCmdOutput(command("/bin/true", {})), QString());
+    EXPECT_EQ(runner.lastExitCode(), 0);
+    runner.shellWait(command("/bin/false", {}));
+    EXPECT_EQ(runner.lastExitCode(), 1);
+}
+
+TEST(ToolRunnerTest, AMissingProgramDoesNotStart)
+{
+    ToolRunner runner;
+    EXPECT_EQ(runner.shellWait(command("/nonexistent/tool", {})), ToolRunner::Result::NotStarted);
+    EXPECT_EQ(runner.shellWait(ToolCommand{}), ToolRunner::Result::NotStarted);
+}
+
+TEST(ToolRunnerTest, StopEndsTheToolAndWhatItStarted)
+{
+    QTemporaryDir dir;
+    ToolRunner runner;
+    runner.setWorkingFolder(dir.path());
+    int pumps = 0;
+    runner.setEventPump([&] { ++pumps; });
+    runner.setStopCheck([&] { return pumps >= 3; });
+    // The shell stands for a tool that starts a child of its own; the child records its pid.
+    const ToolCommand c = command("/bin/sh", {"-c", "sleep 60 & echo $! > child; wait"});
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Stopped);
+    EXPECT_GE(pumps, 3);
+    const QByteArray pid = readBytes(dir.filePath("child")).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    // The child is gone (or a zombie about to be reaped by init), not sleeping on.
+    const QByteArray state = readBytes("/proc/" + pid + "/stat");
+    EXPECT_TRUE(state.isEmpty() || state.contains(") Z ")) << state.constData();
+}
+
+TEST(ToolRunnerTest, ConcatenationJoinsTheBytesInOrder)
+{
+    QTemporaryDir dir;
+    ToolRunner runner;
+    runner.setWorkingFolder(dir.path());
+    QByteArray big(3 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    writeBytes(dir.filePath("~tmpS001.mp3"), "first");
+    writeBytes(dir.filePath("~tmpS002.mp3"), big);
+    writeBytes(dir.filePath("~tmpS003.mp3"), "");
+    writeBytes(dir.filePath("t \"x\".mp3"), "old content that is longer");
+    ToolCommand c;
+    c.kind = ToolCommand::Kind::Concatenate;
+    c.arguments = {"~tmpS001.mp3", "~tmpS002.mp3", "~tmpS003.mp3"};
+    c.target = dir.filePath("t \"x\".mp3");
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
+    EXPECT_EQ(runner.lastExitCode(), 0);
+    EXPECT_EQ(readBytes(c.target), QByteArray("first") + big);
+
+    c.arguments = {"~tmpS001.mp3", "~tmpS009.mp3"};
+    runner.shellWait(c);
+    EXPECT_EQ(runner.lastExitCode(), 1);
+
+    int pumps = 0;
+    runner.setEventPump([&] { ++pumps; });
+    runner.setStopCheck([&] { return pumps >= 1; });
+    c.arguments = {"~tmpS002.mp3", "~tmpS002.mp3"};
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Stopped);
+}

@@ -1,0 +1,54 @@
+// First pass of the merger over one input: its streams, first header packets, comments and end granules.
+#pragma once
+
+#include <ogg/ogg.h>
+
+#include <memory>
+#include <vector>
+
+#include "name_mesh.h"
+#include "ogm_format.h"
+
+// The reference input's OGM video stream: header block, serial and frame rate.
+struct video_info {
+  int serial = -1;
+  stream_header header{};
+  double frame_rate = 0.0;  // samples per unit x 10,000,000 / time unit
+};
+
+class InputScanner {
+ public:
+  // input is filled in place. video is the reference's video information: given for the reference
+  // only, which is the one input whose video stream is looked for.
+  InputScanner(name_mesh& input, video_info* video);
+  ~InputScanner();
+  InputScanner(const InputScanner&) = delete;
+  InputScanner& operator=(const InputScanner&) = delete;
+
+  // Reads every page of the input (fatal reports abort the run).
+  void run();
+
+ private:
+  // ogm_track: the first pass's state of one stream, freed with the scanner.
+  struct ogm_track {
+    explicit ogm_track(int s) : serial(s) {}
+    ~ogm_track() {
+      if (init_ok) ogg_stream_clear(&state);
+    }
+    int serial;
+    ogg_stream_state state{};
+    bool init_ok = false;
+    bool headers_done = false;  // packets 0 to 2 have been seen: later pages need no unpacking
+    serials_mesh* stream = nullptr;
+  };
+
+  void process_header_page(ogg_page* page);
+  void process_page(ogg_page* page);
+  void take_packets(ogm_track& track);
+  void process_packet(ogm_track& track, ogg_packet* packet);
+  ogm_track* find_track(int serial);
+
+  name_mesh& input_;
+  video_info* video_;
+  std::vector<std::unique_ptr<ogm_track>> tracks_;
+};

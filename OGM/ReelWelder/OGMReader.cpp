@@ -1,0 +1,141 @@
+// The merger's reader: re-multiplexes every input in turn, continuing the reference's streams.
+#include "OGMReader.h"
+
+#include <new>
+
+#include "InputFile.h"
+#include "prog_event.h"
+#include "report.h"
+
+
+OGMReader::OGMReader(const input_list& inputs, SerialGenerator* generator, int page_buffer_size,
+                     double time_offset_ms)
+    : Reader(inputs.empty() ? nullptr : inputs.front()->name.c_str(), generator, page_buffer_size, time_offset_ms,
+             ogm_variant::merger),
+      inputs_(inputs) {
+  if (!probe()) fatal("OGMReader::OGMReader", __LINE__, "File %s is not a valid Ogg/Ogm file\n", file_name_.c_str());
+  init_streams();
+}
+
+void OGMReader::init_streams() { identify_streams(); }
+
+int OGMReader::read() { return dispatch_next_page(); }
+
+const serials_mesh* OGMReader::current_stream(int ref_serial) const {
+  return current_ < inputs_.size() ? inputs_[current_]->mapped_to(ref_serial) : nullptr;
+}
+
+void OGMReader::produce_eos_packets(bool report) {
+  check_failed("OGMReader::produce_eos_packets", __LINE__);
+  if (eos_produced_) return;
+  eos_produced_ = true;
+  for (const auto& node : nodes_) {
+    Packetizer* p = node->packetizer.get();
+    if (p->is_ended() || p->is_failed()) continue;
+    const serials_mesh* s = current_stream(node->serial);
+    if (!s || s->ends_here) p->produce_eos_packet(report);
+  }
+  if (report) state_ = ended;
+}
+
+void OGMReader::next_input() {
+  static const char* const op = "OGMReader::next_input";
+  check_failed(op, __LINE__);
+  if (!has_next_input()) return;
+  ++current_;
+  const name_mesh& input = *inputs_[current_];
+  input_.reset();
+  std::unique_ptr<InputStream> file;
+  try {
+    file = std::make_unique<InputFile>(input.name.c_str(), input_buffer_size, true);
+  } catch (const std::bad_alloc&) {
+    fatal(op, __LINE__, "Could not create a new InputStream\n");
+  } catch (const prog_event&) {
+    state_ = failed;
+    throw;
+  }
+  switch_input(std::move(file));
+  report_status(module(), "Processing input file %s\n", file_name_.c_str());
+  // Pages are found by their serial in this input; the nodes keep the reference serials.
+  by_serial_.clear();
+  for (const auto& node : nodes_) {
+    const serials_mesh* s = current_stream(node->serial);
+    ogg_stream_reset_serialno(&node->stream->input, s ? s->serial : node->serial);
+    if (s) by_serial_[s->serial] = node.get();
+  }
+  // Streams the reference left out (old DirectShow format) stay silent in later inputs too.
+  std::set<int> ignored;
+  for (const auto& s : input.streams)
+    if (s->mapped >= 0 && ignored_serials_.count(s->mapped)) ignored.insert(s->serial);
+  ignored_serials_ = ignored;
+}
+
+const packet_copy* OGMReader::merged_comments(int ref_serial) {
+  auto it = merged_.find(ref_serial);
+  if (it == merged_.end()) {
+    const serials_mesh* s = inputs_.front()->find(ref_serial);
+    std::optional<packet_copy> packet;
+    packet_copy written;
+    if (s && !s->comments.comments.empty() && s->comments.to_packet(&written)) packet = std::move(written);
+    it = merged_.emplace(ref_serial, std::move(packet)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+void OGMReader::process_comment_packet(packetizer_mesh* node, ogg_packet* original) {
+  original->granulepos = 0;
+  const packet_copy* merged = merged_comments(node->serial);
+  if (!merged) {
+    node->packetizer->process_packet(original, true);
+    return;
+  }
+  packet_copy packet = copy_ogg_packet(merged->get());
+  packet->packetno = original->packetno;
+  node->packetizer->process_packet(packet.get(), true);
+}
+
+void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
+  static const char* const op = "OGMReader::prepare_packet";
+  stream_record& rec = *node->stream;
+  Packetizer& out = *node->packetizer;
+  const bool reference = current_ == 0;
+  const serials_mesh* stream = current_stream(node->serial);
+  if (packet->e_o_s && stream && !stream->ends_here) packet->e_o_s = 0;
+
+  const bool vorbis = rec.kind == kind_vorbis;
+  if (packet->packetno == 0 || (vorbis && packet->packetno <= 2)) {
+    if (!reference) return;
+    packet->granulepos = 0;
+    if (vorbis && packet->packetno > 0) {
+      if (vorbis_synthesis_headerin(&rec.vi, &rec.vc, packet) < 0) {
+        fatal(op, __LINE__, "Vorbis stream indicated, but \"header\" Packet %d is invalid\n",
+              static_cast<int>(packet->packetno));
+      }
+      ++rec.vorbis_headers;
+      if (packet->packetno == 1) {
+        process_comment_packet(node, packet);
+        return;
+      }
+    }
+    out.process_packet(packet, true);
+    return;
+  }
+  if (!vorbis && packet->packetno == 1) {
+    if (ogm_is_comment(*packet)) {
+      if (reference) process_comment_packet(node, packet);
+      return;
+    }
+    // A stream without a comment header of its own still carries the merged one.
+    if (reference) {
+      if (const packet_copy* merged = merged_comments(node->serial)) {
+        packet_copy copy = copy_ogg_packet(merged->get());
+        copy->packetno = 1;
+        out.process_packet(copy.get(), true);
+      }
+    }
+  }
+  // Later inputs continue the time line of the stream: their granules are counted on.
+  if (!reference) packet->granulepos = -1;
+  rec.stamp_packet(packet);
+  out.process_packet(packet, node->text);
+}

@@ -1,0 +1,43 @@
+// The merger's reader: re-multiplexes every input in turn, continuing the reference's streams.
+#pragma once
+
+#include <map>
+#include <optional>
+
+#include "Reader.h"
+#include "name_mesh.h"
+
+class OGMReader : public Reader {
+ public:
+  // Reads inputs[0] (the reference) first; inputs must be mapped (map_streams, set_ends_here) and
+  // their comments merged, and must outlive the reader, as must generator. A reference that does
+  // not start with "OggS" is fatal ("File %s is not a valid Ogg/Ogm file").
+  OGMReader(const input_list& inputs, SerialGenerator* generator, int page_buffer_size, double time_offset_ms);
+
+  int read() override;
+  void init_streams() override;
+  // At the end of an input only the streams that end there produce their end-of-stream packet.
+  void produce_eos_packets(bool report) override;
+
+  // Moves to the next input (fatal when it cannot be opened): the nodes' input states take the
+  // serials of the streams mapped to them, and the pages of that input are routed by mapping.
+  void next_input();
+  bool has_next_input() const { return current_ + 1 < inputs_.size(); }
+  size_t current_input() const { return current_; }
+
+ protected:
+  void prepare_packet(packetizer_mesh* node, ogg_packet* packet) override;
+  const char* module() const override { return "OGMReader"; }
+
+ private:
+  // The stream of the current input that continues reference stream ref_serial.
+  const serials_mesh* current_stream(int ref_serial) const;
+  // The merged comment packet of a reference stream, written once (nullptr when the stream has no
+  // comments or libvorbis cannot write them).
+  const packet_copy* merged_comments(int ref_serial);
+  void process_comment_packet(packetizer_mesh* node, ogg_packet* original);
+
+  const input_list& inputs_;
+  size_t current_ = 0;
+  std::map<int, std::optional<packet_copy>> merged_;  // by reference serial
+};

@@ -1,0 +1,184 @@
+// ReelWelder: joins Ogg Media and Ogg Vorbis files without re-encoding, continuing the first file's streams.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "InputScanner.h"
+#include "OGMReader.h"
+#include "OutputStream.h"
+#include "SerialGenerator.h"
+#include "comment_merge.h"
+#include "name_mesh.h"
+#include "prog_event.h"
+#include "report.h"
+#include "stream_mapping.h"
+
+OGM_DEFINE_MODULE()
+
+namespace {
+
+const char kBanner[] =
+    "ReelWelder v0.9a5 - an Ogg Media file merger\n"
+    "Joins the streams of Ogg files one after another, without re-encoding\n"
+    "\n";
+constexpr int64_t kOutputBuffer = 8 * 1024 * 1024;
+constexpr int kPageBuffer = 8192;
+
+// What the run holds; the top-level handler releases it in the documented order.
+struct welder_run {
+  std::string program;
+  std::unique_ptr<OutputStream> output;
+  input_list inputs;
+  std::unique_ptr<SerialGenerator> serials;
+  std::unique_ptr<OGMReader> reader;
+  int64_t pages = 0;
+  int64_t progress_step = 1;
+};
+
+void usage(const welder_run& run) {
+  std::FILE* err = report_console().err;
+  std::fprintf(err, "Usage: %s <option> -o <output> <input1> ... <inputN>\n", run.program.c_str());
+  std::fputs("  <inputN>   input file\n", err);
+  std::fputs("  <output>   output file\n\n", err);
+}
+
+void parse_args(welder_run& run, int argc, char** argv) {
+  static const char* const op = "parse_args";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0) {
+      if (i + 1 >= argc) {
+        usage(run);
+        OGM_RAISE(op, "-o lacks a filename");
+      }
+      run.output.reset();
+      try {
+        run.output = std::make_unique<OutputStream>(argv[++i], true, kOutputBuffer);
+      } catch (const std::bad_alloc&) {
+        OGM_FATAL(op, "Could not create a new OutputStream\n");
+      }
+    } else if (std::strcmp(argv[i], "-h") == 0) {
+      usage(run);
+      throw prog_event::finished();
+    } else {
+      try {
+        run.inputs.push_back(std::make_unique<name_mesh>());
+        run.inputs.back()->name = argv[i];
+      } catch (const std::bad_alloc&) {
+        OGM_RAISE(op, "Could not create a new name_mesh");
+      }
+    }
+  }
+}
+
+void first_pass(welder_run& run, video_info* video) {
+  for (size_t i = 0; i < run.inputs.size(); ++i) {
+    name_mesh& input = *run.inputs[i];
+    std::fprintf(report_console().out, "Parsing input file [%s] ...\n", input.name.c_str());
+    InputScanner(input, i == 0 ? video : nullptr).run();
+  }
+}
+
+void merge_all_comments(welder_run& run) {
+  const name_mesh& reference = *run.inputs.front();
+  for (size_t i = 1; i < run.inputs.size(); ++i) {
+    const name_mesh& input = *run.inputs[i];
+    for (const auto& s : input.streams) {
+      serials_mesh* ref = s->mapped >= 0 ? reference.find(s->mapped) : nullptr;
+      if (ref) merge_comments(ref->comments, s->comments, input.start_ms);
+    }
+  }
+}
+
+void write_mpage(welder_run& run, const muxer_page* page) {
+  static const char* const op = "write_mpage";
+  if (!page) OGM_RAISE(op, "Try to write a NULL muxer_page");
+  const ogg_page& p = page->page;
+  if (!p.header || p.header_len <= 0) OGM_RAISE(op, "Try to write an ogg_page with invalid header from a muxer_page");
+  if (run.output->write(p.header, p.header_len) != p.header_len)
+    OGM_FATAL(op, "Could not write the %d bytes of the ogg_page's header in the file\n", static_cast<int>(p.header_len));
+  if (p.body_len > 0 && run.output->write(p.body, p.body_len) != p.body_len)
+    OGM_FATAL(op, "Could not write the %d bytes of the ogg_page's body in the file\n", static_cast<int>(p.body_len));
+  if (++run.pages % run.progress_step == 0) report_progress(run.reader->progress());
+}
+
+void second_pass(welder_run& run) {
+  static const char* const op = "main";
+  try {
+    run.serials = std::make_unique<SerialGenerator>(SerialGenerator::sequential, true);
+  } catch (const std::bad_alloc&) {
+    OGM_RAISE(op, "Could not create a SerialGenerator");
+  }
+  try {
+    run.reader = std::make_unique<OGMReader>(run.inputs, run.serials.get(), kPageBuffer, 0.0);
+  } catch (const std::bad_alloc&) {
+    OGM_RAISE(op, "Could not create a new OGMReader");
+  }
+  OGMReader& reader = *run.reader;
+  for (;;) {
+    run.progress_step = reader.input_size() / 409600 > 1 ? reader.input_size() / 409600 : 1;
+    reader.prepare_mpages();
+    while (reader.has_first_pages()) write_mpage(run, reader.get_first_pages().get());
+    for (;;) {
+      reader.prepare_mpages();
+      if (!reader.any_pending()) break;
+      write_mpage(run, reader.get_first_mpage().get());
+    }
+    if (!reader.has_next_input()) break;
+    reader.next_input();
+  }
+  // What the buffer still holds must reach the file: a failure here would leave a short file behind
+  // a successful end.
+  if (!run.output->flush()) OGM_FATAL("write_mpage", "Could not write the end of the output file %s\n", run.output->name().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  welder_run run;
+  try {
+    const char* slash = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+    run.program = slash ? slash + 1 : (argc > 0 && argv[0] ? argv[0] : "ReelWelder");
+    std::fputs(kBanner, report_console().err);
+    parse_args(run, argc, argv);
+    if (run.inputs.empty()) {
+      usage(run);
+      OGM_RAISE("main", "No input files specified");
+    }
+    if (run.inputs.size() == 1) {
+      usage(run);
+      OGM_RAISE("main", "It would be better with at least two input files :)");
+    }
+    if (!run.output) {
+      usage(run);
+      OGM_RAISE("main", "No output file specified (-o)");
+    }
+
+    video_info video;
+    first_pass(run, &video);
+    map_streams(run.inputs);
+    std::fputs(mapping_report(run.inputs).c_str(), report_console().out);
+    set_ends_here(run.inputs);
+    set_start_times(run.inputs, video.serial);
+    merge_all_comments(run);
+
+    second_pass(run);
+    run.reader.reset();
+    run.inputs.clear();
+    run.output.reset();
+    throw prog_event::finished();
+  } catch (const prog_event& e) {
+    run.reader.reset();
+    run.output.reset();
+    run.inputs.clear();
+    e.print(true);
+    run.serials.reset();
+    return e.exit_status();
+  } catch (const std::bad_alloc&) {
+    run.reader.reset();
+    run.output.reset();
+    prog_event(this_module(), "main", -1, "Out of memory", prog_event::error).print(true);
+    return 1;
+  }
+}

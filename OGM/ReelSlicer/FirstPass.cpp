@@ -1,0 +1,162 @@
+// First pass of the cutter: counts every stream's page bytes and indexes the video stream frame by frame.
+#include "FirstPass.h"
+
+#include <cstring>
+#include <new>
+
+#include "prog_event.h"
+#include "report.h"
+#include "slicer_text.h"
+
+namespace {
+const char* mod() { return slicer::main_module(); }
+}  // namespace
+
+ogm_track::~ogm_track() {
+  if (state_ok) ogg_stream_clear(&state);
+}
+
+ogm_track* FirstPass::find_track(int serial) {
+  for (auto& t : tracks_)
+    if (t->serial == serial) return t.get();
+  return nullptr;
+}
+
+int64_t FirstPass::all_bytes() const { return bytes_; }
+
+void FirstPass::run(InputStream& input, int64_t progress_step) {
+  static const char* const op = "get_next_page";
+  std::fputs("Processing input file ...\n", report_console().out);
+  std::fflush(report_console().out);
+  total_frames_ = 0;
+  end_time_ = 0.0;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  struct sync_guard {
+    ogg_sync_state* s;
+    ~sync_guard() { ogg_sync_clear(s); }
+  } guard{&sync};
+  const int64_t size = input.size();
+  int64_t pages = 0;
+  ogg_page page;
+  for (;;) {
+    const long seek = ogg_sync_pageseek(&sync, &page);
+    if (seek < 0) {
+      report_warning(op, mod(), __LINE__, "ogg_sync_pageseek failed, %d bytes skipped\n", static_cast<int>(-seek));
+      continue;
+    }
+    if (seek == 0) {
+      char* region = ogg_sync_buffer(&sync, 32768);
+      if (!region) raise_event(op, mod(), __LINE__, "ogg_sync_buffer failed");
+      const int64_t got = input.read(region, 32768);
+      if (got <= 0) break;
+      ogg_sync_wrote(&sync, static_cast<long>(got));
+      continue;
+    }
+    if (ogg_page_bos(&page))
+      process_header_page(&page);
+    else
+      process_page(&page);
+    if (++pages % progress_step == 0 && size > 0)
+      report_progress(static_cast<double>(input.tell()) * 100.0 / static_cast<double>(size));
+  }
+  tracks_.clear();
+}
+
+void FirstPass::process_header_page(ogg_page* page) {
+  static const char* const op = "process_header_page";
+  const int serial = ogg_page_serialno(page);
+  std::unique_ptr<ogm_track> track(new (std::nothrow) ogm_track);
+  if (!track) {
+    report_error(op, mod(), __LINE__, "Could not create a new ogm_track\n");
+    raise_abort(op, mod(), __LINE__);
+  }
+  track->serial = serial;
+  if (ogg_stream_init(&track->state, serial) != 0) {
+    report_warning("initialize_stream", mod(), __LINE__, "ogg_stream_init failed for stream %d\n", serial);
+    report_error(op, mod(), __LINE__, "Could not initialize the stream %d\n", serial);
+    raise_abort(op, mod(), __LINE__);
+  }
+  track->state_ok = true;
+  ogm_track& t = *track;
+  tracks_.push_back(std::move(track));
+  t.header_bytes += page->header_len;
+  t.body_bytes += page->body_len;
+  bytes_ += page->header_len + page->body_len;
+  if (ogg_stream_pagein(&t.state, page) != 0) {
+    report_error(op, mod(), __LINE__, "ogg_stream_pagein failed for page %d of stream %d\n",
+                 static_cast<int>(ogg_page_pageno(page)), serial);
+    raise_abort(op, mod(), __LINE__);
+  }
+  ogg_packet first;
+  if (ogg_stream_packetout(&t.state, &first) != 1) return;
+  stream_header header;
+  if ((first.packet[0] & 7) == 1 && first.bytes > 56 && std::strncmp(reinterpret_cast<const char*>(first.packet) + 1, "video", 5) == 0 &&
+      stream_header::from_packet(first, &header)) {
+    if (video_serial_ >= 0) {
+      report_error(op, mod(), __LINE__, "Sorry but the program found at least 2 video streams!\nThere can be only one!\n");
+      raise_abort(op, mod(), __LINE__);
+    }
+    video_header_ = header;
+    video_serial_ = serial;
+    fps_ = header.time_unit != 0 ? static_cast<double>(header.samples_per_unit) * 10000000.0 / static_cast<double>(header.time_unit) : 0.0;
+    t.current_granule = -1;
+    t.start_granule = 0;
+    index_packets(t);
+  }
+}
+
+void FirstPass::process_page(ogg_page* page) {
+  static const char* const op = "process_page";
+  const int serial = ogg_page_serialno(page);
+  ogm_track* t = find_track(serial);
+  if (!t) {
+    report_warning(op, mod(), __LINE__,
+                   "Could not retrieve ogm_track of stream %d for processing page %d. This could mean this stream had "
+                   "no header page.\n",
+                   serial, static_cast<int>(ogg_page_pageno(page)));
+    return;
+  }
+  t->header_bytes += page->header_len;
+  t->body_bytes += page->body_len;
+  bytes_ += page->header_len + page->body_len;
+  if (serial != video_serial_) return;
+  if (ogg_stream_pagein(&t->state, page) != 0) {
+    print_error_prefix(op, mod(), __LINE__);
+    std::fprintf(report_console().err, "\nogg_stream_pagein failed for page %d of stream %d\n",
+                 static_cast<int>(ogg_page_pageno(page)), serial);
+    return;
+  }
+  index_packets(*t);
+}
+
+void FirstPass::index_packets(ogm_track& track) {
+  ogg_packet packet;
+  for (;;) {
+    const int got = ogg_stream_packetout(&track.state, &packet);
+    if (got == 0) break;
+    if (got > 0) index_packet(track, packet);
+  }
+}
+
+void FirstPass::index_packet(ogm_track& track, const ogg_packet& packet) {
+  if (packet.bytes <= 0 || (packet.packet[0] & 1)) return;
+  const int64_t d = ogm_packet_duration(packet);
+  video_frame f;
+  f.packet = packet.packetno;
+  f.frame = total_frames_;
+  f.key = (packet.packet[0] & 8) != 0;
+  f.time = static_cast<double>(track.current_granule - track.start_granule + 1) * 1000.0 / fps_;
+  f.bytes = all_bytes();
+  try {
+    frames_.push_back(f);
+  } catch (const std::bad_alloc&) {
+    raise_event("index_packet", mod(), __LINE__, "Could not create a video_frame structure");
+  }
+  if (packet.granulepos == -1)
+    track.current_granule += d;
+  else
+    track.current_granule = packet.granulepos;
+  total_frames_ += static_cast<int32_t>(d);
+  end_time_ = static_cast<double>(track.current_granule - track.start_granule + 1) * 1000.0 / fps_;
+}

@@ -1,0 +1,162 @@
+// Part files of the cutter's second pass: part counters, output files, page writing, repeated headers.
+#include "PartWriter.h"
+
+#include <cstdio>
+#include <new>
+
+#include "prog_event.h"
+#include "report.h"
+#include "slicer_text.h"
+
+namespace {
+const char* mod() { return slicer::main_module(); }
+}  // namespace
+
+PartWriter::PartWriter(SlicerOptions& options, const std::vector<cut_point>& cuts, int written_parts, int64_t input_size)
+    : options_(options), cuts_(cuts), written_parts_(written_parts), input_size_(input_size) {
+  progress_step_ = input_size / 409600;
+  if (progress_step_ < 1) progress_step_ = 1;
+}
+
+std::string PartWriter::part_name(const std::string& input, int part) {
+  const size_t dot = input.find_last_of('.');
+  const std::string suffix = " - Part " + std::to_string(part) + ".ogm";
+  return dot == std::string::npos ? input + suffix : input.substr(0, dot) + suffix;
+}
+
+void PartWriter::begin_part(const cut_point* at) {
+  static const char* const op = "next_outfile";
+  output_.reset();
+  if (options_.list_mode && at && at->boundary == 0) options_.write = !options_.write;
+  ++overall_part_;
+  if (options_.write) ++written_part_;
+  std::string name;
+  try {
+    name = part_name(options_.input_name, written_part_);
+  } catch (const std::bad_alloc&) {
+    report_error(op, mod(), __LINE__, "Could not malloc %d bytes for output filename\n",
+                 static_cast<int>(options_.input_name.size() + 20));
+    raise_abort(op, mod(), __LINE__);
+  }
+  if (options_.write) {
+    try {
+      output_ = std::make_unique<OutputStream>(name.c_str(), true, output_buffer_size);
+    } catch (const prog_event&) {
+      report_error(op, mod(), __LINE__, "Could not create file %s\n", name.c_str());
+      raise_abort(op, mod(), __LINE__);
+    }
+    report_status(mod(), "Writing Part % 3d into file %s\n", overall_part_, name.c_str());
+    send_header_packets(at);
+  } else {
+    report_status(mod(), "Skipping Part % 3d ...\n", overall_part_);
+  }
+  if (reader_) write_pending();
+}
+
+void PartWriter::write_mpage(const muxer_page* page) {
+  static const char* const op = "write_mpage";
+  if (!page) raise_event(op, mod(), __LINE__, "Try to write a NULL muxer_page");
+  if (!page->page.header && !page->page.body)
+    raise_event(op, mod(), __LINE__, "Try to write a NULL ogg_page from a muxer_page");
+  if (!page->page.header || page->page.header_len <= 0)
+    raise_event(op, mod(), __LINE__, "Try to write an ogg_page with invalid header from a muxer_page");
+  if (options_.write && output_) {
+    if (output_->write(page->page.header, page->page.header_len) != page->page.header_len) {
+      report_error(op, mod(), __LINE__, "Could not write the %d bytes of the ogg_page's header in the file\n",
+                   static_cast<int>(page->page.header_len));
+      raise_abort(op, mod(), __LINE__);
+    }
+    if (output_->write(page->page.body, page->page.body_len) != page->page.body_len) {
+      report_error(op, mod(), __LINE__, "Could not write the %d bytes of the ogg_page's body in the file\n",
+                   static_cast<int>(page->page.body_len));
+      raise_abort(op, mod(), __LINE__);
+    }
+  }
+  if (++pages_ % progress_step_ == 0) report_progress(reader_ ? reader_->progress() : 0.0);
+}
+
+void PartWriter::write_pending() {
+  while (reader_->any_pending()) {
+    std::unique_ptr<muxer_page> page = reader_->get_first_mpage();
+    write_mpage(page.get());
+  }
+}
+
+void PartWriter::store_header(const ogg_packet& packet, stream_kind kind, int serial) {
+  stored_header h;
+  copy_ogg_packet(&packet, &h.packet);
+  h.packet->granulepos = 0;
+  h.info.kind = kind;
+  h.info.serial = serial;
+  headers_.push_back(std::move(h));
+}
+
+void PartWriter::drop_headers(int serial) {
+  headers_.remove_if([serial](const stored_header& h) { return h.info.serial == serial; });
+}
+
+slicer::comment_context PartWriter::context_for(const cut_point* c) const {
+  slicer::comment_context ctx;
+  ctx.drop_earlier = options_.drop_earlier;
+  ctx.drop_later = options_.drop_later;
+  ctx.keep_last = options_.keep_last;
+  ctx.overall_part = overall_part_;
+  ctx.first_part = overall_part_ <= 1;
+  if (c) {
+    ctx.cut_time = c->time;
+    const size_t index = static_cast<size_t>(c - cuts_.data());
+    if (!ctx.first_part && index + 1 < cuts_.size()) ctx.next_cut_time = cuts_[index + 1].time;
+  }
+  const std::optional<std::string>* title = &options_.titles.main;
+  std::optional<std::string> part_title;
+  if (written_part_ >= 1 && static_cast<size_t>(written_part_) <= options_.titles.parts.size()) {
+    part_title = options_.titles.parts[static_cast<size_t>(written_part_) - 1];
+    title = &part_title;
+  }
+  if (*title) ctx.title = slicer::format_title(**title, written_parts_, written_part_);
+  return ctx;
+}
+
+std::optional<packet_copy> PartWriter::adjust(const ogg_packet& packet, const cut_point* c) {
+  if (input_size_ <= options_.split_size) return copy_ogg_packet(&packet);
+  std::optional<packet_copy> out = slicer::adjust_comment(packet, context_for(c));
+  if (!out)
+    report_warning("adjust_comment", mod(), __LINE__, "There seem to be a non valid Comment Packet\n");
+  return out;
+}
+
+void PartWriter::send_header_packets(const cut_point* at) {
+  static const char* const op = "send_header_packets";
+  if (!reader_) return;
+  for (stored_header& h : headers_) {
+    if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) != 1) continue;
+    packetizer_mesh* node = reader_->find(h.info.serial);
+    if (!node) {
+      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %d\n", h.info.serial);
+      continue;
+    }
+    ogg_stream_packetin(node->packetizer->stream(), h.packet.get());
+    if (!node->packetizer->is_ended()) node->packetizer->flush();
+  }
+  write_pending();
+  for (stored_header& h : headers_) {
+    if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) == 1) continue;
+    packetizer_mesh* node = reader_->find(h.info.serial);
+    if (!node) {
+      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %d\n", h.info.serial);
+      continue;
+    }
+    ogg_packet* p = h.packet.get();
+    std::optional<packet_copy> rewritten;
+    if ((p->packet[0] & 7) == 3) {
+      rewritten = adjust(*p, at);
+      if (rewritten)
+        p = rewritten->get();
+      else
+        report_warning(op, mod(), __LINE__, "Could not adjust some comments\n");
+    }
+    ogg_stream_packetin(node->packetizer->stream(), p);
+    const bool vorbis_comment = h.info.kind == kind_vorbis && h.packet->packetno == 1;
+    if (!vorbis_comment && !node->packetizer->is_ended()) node->packetizer->flush();
+  }
+}

@@ -1,0 +1,181 @@
+// The cutter's reader: follows the cut points packet by packet, ends every stream at each cut and
+// rebases granules so that every part starts at time 0.
+#include "SlicerReader.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "report.h"
+#include "slicer_text.h"
+
+SlicerReader::SlicerReader(const char* file_name, SerialGenerator* generator, int video_serial,
+                           const std::vector<cut_point>& cuts, PartWriter& writer)
+    : Reader(file_name, generator, 8192, 0.0, ogm_variant::slicer),
+      video_serial_(video_serial),
+      cuts_(cuts),
+      writer_(writer) {
+  writer_.set_reader(this);
+  init_streams();
+}
+
+void SlicerReader::init_streams() { identify_streams(); }
+
+int SlicerReader::read() {
+  const int got = dispatch_next_page();
+  if (got <= 0 && state_ == running && current_cut()) {
+    // The input ended while some streams waited at a cut for the others: those others end the part
+    // here, so that the packets queued for the next part are still written.
+    bool queued = false;
+    for (const auto& node : nodes_) queued = queued || node->packetizer->has_queued();
+    if (queued) {
+      for (const auto& node : nodes_) {
+        Packetizer& p = *node->packetizer;
+        if (p.is_running() && !p.has_queued()) p.produce_eos_packet(false);
+      }
+      switch_part();
+    }
+  }
+  return got;
+}
+
+void SlicerReader::prepare_header(packetizer_mesh* node, ogg_packet* packet, bool vorbis) {
+  static const char* const op = "SlicerReader::prepare_packet";
+  stream_record& rec = *node->stream;
+  Packetizer& out = *node->packetizer;
+  packet->granulepos = 0;
+  writer_.store_header(*packet, rec.kind, node->serial);
+  if (vorbis && packet->packetno > 0) {
+    if (vorbis_synthesis_headerin(&rec.vi, &rec.vc, packet) < 0)
+      fatal(op, __LINE__, "Vorbis stream indicated, but \"header\" Packet %d is invalid\n", static_cast<int>(packet->packetno));
+    ++rec.vorbis_headers;
+  }
+  const bool comment = (vorbis && packet->packetno == 1) || (!vorbis && packet->packetno == 1 && ogm_is_comment(*packet));
+  if (comment) {
+    std::optional<packet_copy> rewritten = writer_.adjust(*packet, current_cut());
+    if (rewritten) {
+      ogg_stream_packetin(out.stream(), rewritten->get());
+    } else {
+      report_warning(op, module(), __LINE__, "Could not adjust comments for stream %d\n", node->serial);
+      ogg_stream_packetin(out.stream(), packet);
+    }
+  } else {
+    ogg_stream_packetin(out.stream(), packet);
+  }
+  out.flush();
+}
+
+void SlicerReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
+  stream_record& rec = *node->stream;
+  Packetizer& out = *node->packetizer;
+  const bool vorbis = rec.kind == kind_vorbis;
+  if (packet->packetno == 0 && !out.on_stream_end)
+    out.on_stream_end = [this](Packetizer& p) { writer_.drop_headers(p.input_serial()); };
+  const bool ogm_comment = !vorbis && packet->packetno == 1 && ogm_is_comment(*packet);
+  if (packet->packetno == 0 || (vorbis && packet->packetno <= 2) || ogm_comment) {
+    prepare_header(node, packet, vorbis);
+    return;
+  }
+  if (!vorbis && ogm_is_header(*packet)) return;  // no other header packets are carried
+
+  rec.stamp_packet(packet);
+  const cut_point* cut = current_cut();
+  const bool text = rec.kind == kind_text;
+  if (text) {
+    rec.last_granule = packet->granulepos;
+    if (cut) {
+      const double start_ms = static_cast<double>(packet->granulepos - rec.start_granule) / rec.rate * 1000.0;
+      const double end_ms = static_cast<double>(rec.current_granule - rec.start_granule) / rec.rate * 1000.0;
+      if (start_ms < cut->time && end_ms > cut->time) {
+        split_subtitle(node, packet, *cut);
+        rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
+        if (part_complete()) switch_part();
+        return;
+      }
+    }
+  }
+  bool reached = false;
+  if (cut) {
+    if (node->serial == video_serial_)
+      reached = packet->packetno > cut->packet;
+    else
+      reached = cut->time <= static_cast<double>(rec.last_granule - rec.start_granule + 1) / rec.rate * 1000.0;
+  }
+  if (reached) {
+    if (!out.has_queued()) {
+      out.produce_eos_packet(false);
+      rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
+    }
+    rec.last_granule = packet->granulepos;
+    if (text) {
+      split_subtitle(node, packet, *cut);
+    } else {
+      packet->granulepos -= rec.base_granule;
+      out.queue_packet(packet, true);
+    }
+  } else {
+    rec.last_granule = packet->granulepos;
+    packet->granulepos -= rec.base_granule;
+    out.process_packet(packet, node->text);
+  }
+  if (cut && part_complete()) switch_part();
+}
+
+void SlicerReader::split_subtitle(packetizer_mesh* node, ogg_packet* packet, const cut_point& cut) {
+  stream_record& rec = *node->stream;
+  Packetizer& out = *node->packetizer;
+  const int64_t s = packet->granulepos;
+  const int64_t b = ogm_packet_duration(*packet);
+  const int64_t k = slicer::granule_of_time(cut.time, rec.rate);
+  int64_t e = k - s;
+  if (e > 0) {
+    packet_copy piece = copy_with_duration(packet, e);
+    piece->granulepos = s - rec.base_granule;
+    piece->e_o_s = 0;
+    out.process_packet(piece.get(), false);
+    out.produce_eos_packet(false);
+  } else {
+    e = 0;
+  }
+  // One portion per following part, up to the cut after it; each part switch releases one.
+  int64_t base = k;
+  int64_t done = e;
+  bool ready = true;
+  for (size_t next = current_ + 1; done < b; ++next) {
+    const int64_t limit = next < cuts_.size() ? slicer::granule_of_time(cuts_[next].time, rec.rate)
+                                              : std::numeric_limits<int64_t>::max();
+    const int64_t portion_end = std::min(s + b, std::max(limit, s + done));
+    const int64_t portion = portion_end - (s + done);
+    if (portion > 0) {
+      packet_copy piece = copy_with_duration(packet, portion);
+      piece->granulepos = std::max<int64_t>(1, s + done - base);
+      piece->e_o_s = portion_end == s + b ? packet->e_o_s : 0;
+      out.queue_packet(piece.get(), ready);
+      done += portion;
+    }
+    ready = !ready;  // the portion of the part after this one waits one more switch
+    if (portion_end == s + b || next >= cuts_.size()) break;
+    base = limit;
+  }
+}
+
+bool SlicerReader::part_complete() const {
+  bool any_running = false;
+  for (const auto& node : nodes_) {
+    const Packetizer& p = *node->packetizer;
+    if (p.is_ended()) continue;
+    any_running = true;
+    if (!p.has_queued()) return false;
+  }
+  return any_running;
+}
+
+void SlicerReader::switch_part() {
+  const cut_point* cut = current_cut();
+  if (!cut) return;
+  for (const auto& node : nodes_) node->packetizer->flush();
+  writer_.write_pending();
+  for (const auto& node : nodes_) node->packetizer->reset(false);
+  writer_.begin_part(cut);
+  for (const auto& node : nodes_) node->packetizer->flush_queue(node->text);
+  ++current_;
+}

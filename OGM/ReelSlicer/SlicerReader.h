@@ -1,0 +1,36 @@
+// The cutter's reader: follows the cut points packet by packet, ends every stream at each cut and
+// rebases granules so that every part starts at time 0.
+#pragma once
+
+#include <vector>
+
+#include "CutPlanner.h"
+#include "PartWriter.h"
+#include "Reader.h"
+
+class SlicerReader : public Reader {
+ public:
+  // The generator and writer must outlive the reader; cuts is the plan (read only).
+  SlicerReader(const char* file_name, SerialGenerator* generator, int video_serial, const std::vector<cut_point>& cuts,
+               PartWriter& writer);
+  int read() override;
+  void init_streams() override;
+
+ protected:
+  void prepare_packet(packetizer_mesh* node, ogg_packet* packet) override;
+  const char* module() const override { return "SlicerReader"; }
+
+ private:
+  const cut_point* current_cut() const { return current_ < cuts_.size() ? &cuts_[current_] : nullptr; }
+  void prepare_header(packetizer_mesh* node, ogg_packet* packet, bool vorbis);
+  // A subtitle that starts before the current cut and ends after it (or one that reached it):
+  // the part before the cut ends the current part, the rest is queued for the following parts.
+  void split_subtitle(packetizer_mesh* node, ogg_packet* packet, const cut_point& cut);
+  bool part_complete() const;
+  void switch_part();
+
+  int video_serial_;
+  const std::vector<cut_point>& cuts_;
+  size_t current_ = 0;
+  PartWriter& writer_;
+};

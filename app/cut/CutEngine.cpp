@@ -18,7 +18,11 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+// A function, not a static: texts are built during other files' static initialisation too.
+QString crLf()
+{
+    return QStringLiteral("\r\n");
+}
 
 QString separatorLine()
 {
@@ -57,22 +61,22 @@ QString CutEngine::confirmationText(const SaveJob &job) const
 {
     const bool trim = job.mode == SaveJob::Mode::Trim;
     QString text = QStringLiteral("本軟體可以不經轉檔而直接") + job.op + QStringLiteral("以下的多媒體檔案：")
-        + kCrLf + MediaCatalogue::formatsText();
+        + crLf() + MediaCatalogue::formatsText();
     text += trim ? QStringLiteral("裁剪功能，可以將所有的標記區段接合為單一的新檔案")
                  : QStringLiteral("分割功能，可以將所有的標記區段分別存檔為新的檔案");
-    text += kCrLf;
+    text += crLf();
     text += trim ? QStringLiteral("下一個步驟，將會開啟另存新檔的檔案對話盒")
                  : QStringLiteral("下一個步驟，將會開啟瀏覽資料夾的目錄對話盒");
-    text += kCrLf + kCrLf + QStringLiteral("確定要進行「另存") + job.op + QStringLiteral("」？") + kCrLf
-        + kCrLf + job.plan.file;
+    text += crLf() + crLf() + QStringLiteral("確定要進行「另存") + job.op + QStringLiteral("」？") + crLf()
+        + crLf() + job.plan.file;
     if (job.plan.family == ToolFamily::RealMedia || job.plan.family == ToolFamily::WindowsMedia) {
-        text += kCrLf + kCrLf + separatorLine() + kCrLf + QStringLiteral("對串流多媒體：RMVB、RM、WMV、ASF 等的")
-            + job.op + kCrLf + QStringLiteral("必然有切割點無法絕對準確，會有些許差異的問題") + kCrLf
-            + QStringLiteral("除此之外，尤其是 RMVB、RM，") + job.op + QStringLiteral("後的新檔案") + kCrLf
-            + QStringLiteral("起始部分或多或少有畫面靜止的現象，持續零到幾秒") + kCrLf
+        text += crLf() + crLf() + separatorLine() + crLf() + QStringLiteral("對串流多媒體：RMVB、RM、WMV、ASF 等的")
+            + job.op + crLf() + QStringLiteral("必然有切割點無法絕對準確，會有些許差異的問題") + crLf()
+            + QStringLiteral("除此之外，尤其是 RMVB、RM，") + job.op + QStringLiteral("後的新檔案") + crLf()
+            + QStringLiteral("起始部分或多或少有畫面靜止的現象，持續零到幾秒") + crLf()
             + QStringLiteral("對串流多媒體，這問題是任何剪輯軟體所無法避免的");
     }
-    text += kCrLf + kCrLf + separatorLine() + kCrLf + downloadNotice();
+    text += crLf() + crLf() + separatorLine() + crLf() + downloadNotice();
     return text;
 }
 
@@ -87,7 +91,7 @@ bool CutEngine::refuseSourceAsTarget(const SaveJob &job)
             hit = sameFile(job.targetFolder + CutPlanner::resultName(i, job.plan.ext), job.plan.file);
     }
     if (hit)
-        m_prompter.message(QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！") + kCrLf + kCrLf
+        m_prompter.message(QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！") + crLf() + crLf()
                                + job.plan.file,
                            QString(), Prompter::Buttons::Ok, Prompter::Icon::None);
     return hit;
@@ -110,8 +114,8 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     // 2. Preconditions.
     if (!(m_ranges.secPerFrame() > 0) || !m_ranges.hasSegments() || job.plan.file.isEmpty()
         || !QFileInfo(job.plan.file).isFile()) {
-        m_prompter.message(QStringLiteral("你要處理的檔案並不存在於本地硬碟") + kCrLf
-                               + QStringLiteral("或者，這是來源於網際網路的檔案！") + kCrLf
+        m_prompter.message(QStringLiteral("你要處理的檔案並不存在於本地硬碟") + crLf()
+                               + QStringLiteral("或者，這是來源於網際網路的檔案！") + crLf()
                                + QStringLiteral("或是其他的原因導致無法讀取標記！"),
                            QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok, Prompter::Icon::Critical);
         return SaveJob::Outcome::Refused;
@@ -147,8 +151,8 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     } else {
         // 6. Target folder.
         const QString folder = m_prompter.chooseFolder(
-            QStringLiteral("分割出的檔案將以「split_編號.") + ext + QStringLiteral("」儲存") + kCrLf
-                + QStringLiteral("請選取分割出的新檔案的儲存目錄") + kCrLf
+            QStringLiteral("分割出的檔案將以「split_編號.") + ext + QStringLiteral("」儲存") + crLf()
+                + QStringLiteral("請選取分割出的新檔案的儲存目錄") + crLf()
                 + QStringLiteral("這裡，強烈建議你新建一個資料夾！"),
             QString());
         if (folder.isEmpty())
@@ -170,11 +174,11 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     if (MediaCatalogue::isMp3Ext(job.plan.file) || MediaCatalogue::isRmExt(job.plan.file)
         || MediaCatalogue::isWmvExt(job.plan.file)) {
         const Prompter::Answer a = m_prompter.message(
-            QStringLiteral("本軟體可以直接設定多媒體檔案的標籤") + kCrLf + kCrLf
-                + QStringLiteral("按「是」則依「標籤內容修改」來重設標籤") + kCrLf
-                + QStringLiteral("按「否」則") + job.op + QStringLiteral("出的新檔案將不具有任何標籤") + kCrLf
-                + kCrLf + QStringLiteral("「標籤內容修改」位於功能表「進階處理」") + kCrLf
-                + QStringLiteral("如果你不清楚標籤的相關內容，請先前往設定") + kCrLf
+            QStringLiteral("本軟體可以直接設定多媒體檔案的標籤") + crLf() + crLf()
+                + QStringLiteral("按「是」則依「標籤內容修改」來重設標籤") + crLf()
+                + QStringLiteral("按「否」則") + job.op + QStringLiteral("出的新檔案將不具有任何標籤") + crLf()
+                + crLf() + QStringLiteral("「標籤內容修改」位於功能表「進階處理」") + crLf()
+                + QStringLiteral("如果你不清楚標籤的相關內容，請先前往設定") + crLf()
                 + QStringLiteral("或者是按「否」，在") + job.op + QStringLiteral("過程不添加任何標籤"),
             QString(), Prompter::Buttons::YesNoCancel, Prompter::Icon::Question);
         if (a == Prompter::Answer::Cancel)

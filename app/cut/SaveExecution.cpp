@@ -12,7 +12,11 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+// A function, not a static: texts are built during other files' static initialisation too.
+QString crLf()
+{
+    return QStringLiteral("\r\n");
+}
 
 } // namespace
 
@@ -23,19 +27,19 @@ SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
 
 QString SaveExecution::busyText(const QString &op, int total, int step)
 {
-    return QStringLiteral("Trimvale") + kCrLf + kCrLf + QStringLiteral("正在進行「") + op
-        + QStringLiteral("」多媒體檔案") + kCrLf + kCrLf + QStringLiteral("共有 ") + QString::number(total)
+    return QStringLiteral("Trimvale") + crLf() + crLf() + QStringLiteral("正在進行「") + op
+        + QStringLiteral("」多媒體檔案") + crLf() + crLf() + QStringLiteral("共有 ") + QString::number(total)
         + QStringLiteral(" 個程序，正處理第 ") + QString::number(step) + QStringLiteral(" 個");
 }
 
 QString SaveExecution::failureText(bool wav)
 {
-    QString text = QStringLiteral("出現錯誤，無法成功處理檔案！") + kCrLf + kCrLf
-        + QStringLiteral("可能是檔案格式不支援進一步的剪輯！") + kCrLf
-        + QStringLiteral("或者，該檔案被設定為不允許被編輯！") + kCrLf
+    QString text = QStringLiteral("出現錯誤，無法成功處理檔案！") + crLf() + crLf()
+        + QStringLiteral("可能是檔案格式不支援進一步的剪輯！") + crLf()
+        + QStringLiteral("或者，該檔案被設定為不允許被編輯！") + crLf()
         + QStringLiteral("或者，目標檔案已存在並且無法被覆蓋");
     if (wav)
-        text += kCrLf + kCrLf + QStringLiteral("這裡不支援處理經過壓縮的 WAV 檔案");
+        text += crLf() + crLf() + QStringLiteral("這裡不支援處理經過壓縮的 WAV 檔案");
     return text;
 }
 

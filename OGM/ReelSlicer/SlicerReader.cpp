@@ -38,6 +38,13 @@ int SlicerReader::read() {
   return got;
 }
 
+void SlicerReader::produce_eos_packets(bool report) {
+  Reader::produce_eos_packets(report);
+  // Packets released from a queue after the last switch may still sit in a stream that never took
+  // another packet: they go out with the stream's last pages.
+  for (const auto& node : nodes_) node->packetizer->flush();
+}
+
 void SlicerReader::prepare_header(packetizer_mesh* node, ogg_packet* packet, bool vorbis) {
   static const char* const op = "SlicerReader::prepare_packet";
   stream_record& rec = *node->stream;
@@ -176,6 +183,11 @@ void SlicerReader::switch_part() {
   writer_.write_pending();
   for (const auto& node : nodes_) node->packetizer->reset(false);
   writer_.begin_part(cut);
-  for (const auto& node : nodes_) node->packetizer->flush_queue(node->text);
+  for (const auto& node : nodes_) {
+    Packetizer& p = *node->packetizer;
+    p.flush_queue(node->text);
+    // A released end-of-stream packet ends the stream: nothing would page its packets out later.
+    if (p.is_ended()) p.flush();
+  }
   ++current_;
 }

@@ -15,6 +15,7 @@ class SlicerReader : public Reader {
                PartWriter& writer);
   int read() override;
   void init_streams() override;
+  void produce_eos_packets(bool report) override;
 
  protected:
   void prepare_packet(packetizer_mesh* node, ogg_packet* packet) override;

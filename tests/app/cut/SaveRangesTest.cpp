@@ -18,6 +18,9 @@ struct Format
     // ms, MPEG one picture group (12 pictures), WAV one sample.
     double grain;
     bool needsOggJoiner;   // the trim of several parts is joined by ReelWelder
+    // Allowed duration error per joint of a trim: Vorbis parts joined by ReelWelder may keep
+    // up to one long block (2048 samples) of overlap at each joint.
+    double joint = 0;
 };
 
 // Segments in marking order, out of time order: regions 3, 1, 2.
@@ -71,7 +74,7 @@ TEST_P(SaveRangesTest, TrimOfThreeSegmentsKeepsMarkingOrder)
         mark(s[0], s[1]);
     const QString target = outFolder + QStringLiteral("三 段.") + ext();
     ASSERT_EQ(trim(target), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
-    EXPECT_NEAR(duration(target), 9, 3 * GetParam().grain + 0.03);
+    EXPECT_NEAR(duration(target), 9, 3 * GetParam().grain + 2 * GetParam().joint + 0.03);
     for (int i = 0; i < 3; ++i)
         expectTone(target, 3 * i + 1.5, kTones[kOrder[i]]);
     EXPECT_TRUE(prompter.busyTexts.contains(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 3)));
@@ -99,6 +102,6 @@ TEST_P(SaveRangesTest, SplitOfThreeSegments)
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveRangesTest,
                          ::testing::Values(Format{"mp3", 0.06, false}, Format{"mp2", 0.06, false},
-                                           Format{"ogg", 0.01, true}, Format{"mpg", 0.48, false},
+                                           Format{"ogg", 0.01, true, 2048.0 / 44100}, Format{"mpg", 0.48, false},
                                            Format{"wav", 0.001, false}),
                          [](const auto &info) { return std::string(info.param.ext); });

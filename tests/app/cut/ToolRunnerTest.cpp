@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,8 @@ TEST(ToolRunnerTest, StopEndsTheToolAndWhatItStarted)
     runner.setWorkingFolder(dir.path());
     int pumps = 0;
     runner.setEventPump([&] { ++pumps; });
-    runner.setStopCheck([&] { return pumps >= 3; });
+    // Stopped once the child is there, however slow the machine is.
+    runner.setStopCheck([&] { return pumps >= 3 && QFileInfo(dir.filePath("child")).size() > 0; });
     // The shell stands for a tool that starts a child of its own; the child records its pid.
     const ToolCommand c = command("/bin/sh", {"-c", "sleep 60 & echo $! > child; wait"});
     EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Stopped);

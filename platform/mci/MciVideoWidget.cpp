@@ -1,4 +1,4 @@
-// Software rendering of an mpv core into a widget.
+// Software rendering of an mpv core into a widget, on a render thread.
 #include "MciVideoWidget.h"
 
 #include <mpv/client.h>
@@ -7,12 +7,24 @@
 #include <QMetaObject>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mci {
+
+namespace {
+
+QSize renderSize(const QSize& widget)
+{
+    return QSize(std::max(widget.width(), 16), std::max(widget.height(), 16));
+}
+
+}  // namespace
 
 MciVideoWidget::MciVideoWidget(QWidget* host, mpv_handle* core) : QWidget(host)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
+    target_ = renderSize(size());
     char apiType[] = MPV_RENDER_API_TYPE_SW;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, apiType},
@@ -22,22 +34,80 @@ MciVideoWidget::MciVideoWidget(QWidget* host, mpv_handle* core) : QWidget(host)
         context_ = nullptr;
         return;
     }
+    renderer_ = std::thread([this] { renderLoop(); });
     mpv_render_context_set_update_callback(context_, &MciVideoWidget::onUpdate, this);
 }
 
 MciVideoWidget::~MciVideoWidget()
 {
-    if (context_) {
-        mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-        mpv_render_context_free(context_);
+    if (!context_)
+        return;
+    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
     }
+    wake_.notify_one();
+    renderer_.join();
+    mpv_render_context_free(context_);
 }
 
 void MciVideoWidget::onUpdate(void* self)
 {
-    // Runs on an mpv thread: only queue the work for the widget's own thread.
-    QMetaObject::invokeMethod(static_cast<MciVideoWidget*>(self), "renderFrame",
-                              Qt::QueuedConnection);
+    // Runs on an mpv thread: only wake the render thread.
+    auto* widget = static_cast<MciVideoWidget*>(self);
+    {
+        std::lock_guard<std::mutex> lock(widget->mutex_);
+        widget->pending_ = true;
+    }
+    widget->wake_.notify_one();
+}
+
+void MciVideoWidget::renderLoop()
+{
+    std::vector<unsigned char> pixels;
+    while (true) {
+        QSize size;
+        bool resized = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return pending_ || stopping_; });
+            if (stopping_)
+                return;
+            pending_ = false;
+            size = target_;
+            resized = frame_.size() != size;
+        }
+        const bool newFrame = mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME;
+        if (!newFrame && !resized)
+            continue;
+        const int w = size.width();
+        const int h = size.height();
+        // Rows aligned to 64 bytes, as the software renderer wants; "bgr0" is QImage's RGB32.
+        size_t stride = (static_cast<size_t>(w) * 4 + 63) / 64 * 64;
+        pixels.assign(stride * static_cast<size_t>(h), 0);
+        int sw[2] = {w, h};
+        char format[] = "bgr0";
+        int block = 0;  // never wait for a frame's display time here
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, sw},
+            {MPV_RENDER_PARAM_SW_FORMAT, format},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_render(context_, params) < 0)
+            continue;
+        const QImage image = QImage(pixels.data(), w, h, static_cast<qsizetype>(stride),
+                                    QImage::Format_RGB32)
+                                 .copy();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            frame_ = image;
+        }
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
 }
 
 void MciVideoWidget::place(int x, int y, int w, int h)
@@ -47,48 +117,22 @@ void MciVideoWidget::place(int x, int y, int w, int h)
     raise();
 }
 
-void MciVideoWidget::renderFrame()
-{
-    if (!context_)
-        return;
-    // Frames are rendered even while hidden, so the core never waits on an unseen picture.
-    const bool newFrame = mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME;
-    if (!newFrame && !resized_)
-        return;
-    resized_ = false;
-    const int w = std::max(width(), 16);
-    const int h = std::max(height(), 16);
-    // Rows aligned to 64 bytes, as the software renderer wants; "bgr0" is QImage's RGB32.
-    const size_t stride = (static_cast<size_t>(w) * 4 + 63) / 64 * 64;
-    if (pixels_.size() != stride * h || frame_.width() != w || frame_.height() != h) {
-        pixels_.assign(stride * h, 0);
-        frame_ = QImage(pixels_.data(), w, h, static_cast<qsizetype>(stride), QImage::Format_RGB32);
-    }
-    int size[2] = {w, h};
-    char format[] = "bgr0";
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, const_cast<size_t*>(&stride)},
-        {MPV_RENDER_PARAM_SW_POINTER, pixels_.data()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(context_, params);
-    if (isVisible())
-        update();
-}
-
 void MciVideoWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The last frame is drawn again at the new size, also while paused.
-    resized_ = true;
-    QMetaObject::invokeMethod(this, "renderFrame", Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        target_ = renderSize(size());
+        pending_ = true;
+    }
+    wake_.notify_one();
 }
 
 void MciVideoWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (frame_.isNull() || frame_.size() != size())
         painter.fillRect(rect(), Qt::black);
     else

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QWidget>
 
-#include <vector>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -17,7 +20,7 @@ class MciVideoWidget : public QWidget {
 public:
     // Creates the render context on `core` (which must use vo=libmpv); hidden until placed.
     MciVideoWidget(QWidget* host, mpv_handle* core);
-    // Frees the render context; must run before the core is destroyed.
+    // Stops rendering and frees the render context; must run before the core is destroyed.
     ~MciVideoWidget() override;
 
     bool isRendering() const { return context_ != nullptr; }
@@ -27,16 +30,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
-    void renderFrame();
-
 private:
     static void onUpdate(void* self);
+    void renderLoop();
 
     mpv_render_context* context_ = nullptr;
-    std::vector<unsigned char> pixels_;
-    QImage frame_;
-    bool resized_ = false;
+
+    // Frames are rendered on a thread of their own as soon as the core has them, so the core
+    // never waits on this widget's thread (which may itself be waiting on the core).
+    std::thread renderer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;   // the core asked for an update, or the size changed
+    bool stopping_ = false;
+    QSize target_;           // size to render at (the widget's, at least 16x16)
+    QImage frame_;           // last rendered picture, guarded by mutex_
 };
 
 }  // namespace mci

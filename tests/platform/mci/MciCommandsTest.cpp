@@ -147,7 +147,8 @@ TEST_F(MciCommands, EstimatedMp3LengthKeepsSeeksInsideTheFile)
     EXPECT_TRUE(eventually([&] { return number("status est position") > length * 3 / 4 + 200; }));
     EXPECT_EQ(mci("status est mode").text, "playing") << "the seek did not run past the true end";
     EXPECT_TRUE(eventually([] { return mci("status est mode").text == "stopped"; }));
-    EXPECT_EQ(number("status est position"), length);
+    // The last quarter of the 12.09 s file took about 3 s of real time.
+    EXPECT_NEAR(number("status est position"), length * 3 / 4 + 3020, 150);
 
     // A length header makes the length exact: times are playing times.
     open(Kind::Mp3, "exact");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -265,6 +266,11 @@ TEST_F(MciCommands, WhereAndPutKnowWhichMediaHaveAPicture)
     EXPECT_EQ(mci("where pic destination max").text, "0 0 160 120");
     EXPECT_EQ(mci("put pic window at 10 20 320 240").rc, 0);
     EXPECT_EQ(mci("where pic destination").text, "0 0 320 240");
+    // Images lying beside the audio files are not their pictures either.
+    testmedia::path(Kind::Mp3Cover);  // leaves cover.png in the folder
+    for (const char* image : {"/tone.jpg", "/cover.jpg", "/folder.jpg"})
+        std::filesystem::copy_file(testmedia::folder() + "/cover.png", testmedia::folder() + image,
+                                   std::filesystem::copy_options::overwrite_existing);
     for (Kind kind : {Kind::Mp3, Kind::Mp3Cover, Kind::Wav, Kind::OggVorbis}) {
         SCOPED_TRACE(testmedia::path(kind));
         open(kind, "snd");
@@ -274,6 +280,24 @@ TEST_F(MciCommands, WhereAndPutKnowWhichMediaHaveAPicture)
         EXPECT_EQ(mci("set snd audio all on").rc, 0);
         mci("close snd");
     }
+}
+
+TEST_F(MciCommands, UserConfigurationIsNeverRead)
+{
+    // A configuration that would start every file at 2 s.
+    const std::string home = testmedia::folder() + "/config";
+    std::filesystem::create_directories(home + "/mpv");
+    std::ofstream(home + "/mpv/mpv.conf") << "start=2\n";
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    mci::MciSystem::instance().shutdown();  // the next open starts a new core
+    open(Kind::Wav, "cfg");
+    EXPECT_EQ(number("status cfg position"), 0);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MciCommands, CloseAndCloseAll)

@@ -1,0 +1,591 @@
+// PlaybackControl: opening and playing files, transport, position tick, segment runs, list
+// continuation and play errors of the main window.
+#include "PlaybackControl.h"
+
+#include "MCI.h"
+#include "core/Prompter.h"
+#include "cut/TimeText.h"
+#include "lists/LineFormat.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+PlaybackControl::PlaybackControl(MCI &player, Prompter &prompter, QObject *parent)
+    : QObject(parent), m_player(player), m_prompter(prompter), m_ranges(*this)
+{
+    m_tmrCheck.setInterval(333);
+    connect(&m_tmrCheck, &QTimer::timeout, this, &PlaybackControl::tmrCheck_Timer);
+    m_player.setMessageBox([this](const QString &text) {
+        m_prompter.message(text, QString(), Prompter::Buttons::Ok, Prompter::Icon::Information);
+    });
+    m_panel.curTime = TimeText::format(0, 2, 0);
+    m_panel.totalTime = TimeText::format(0, 2, 0);
+}
+
+// ---- texts ----
+
+QString PlaybackControl::playErrorText(const QString &path, const QString &heading)
+{
+    const QStringList lines{
+        heading, path, QString(),
+        QStringLiteral("可能是因為檔案不存在，或者是格式不支援"),
+        QStringLiteral("也有可能，這是被「授權保護」的媒體檔案"), QString(),
+        QStringLiteral("請留意，當你使用的是繁體中文的作業系統"),
+        QStringLiteral("無法播放可能是該檔名包含了簡體、日文字"), QString(),
+        QStringLiteral("如果你無法用 Trimvale 播放多媒體檔案"),
+        QStringLiteral("例如：RealMedia、AC3、AAC 或 OGG 等等"),
+        QStringLiteral("但是你仍然想用 Trimvale 來切割上述的格式"),
+        QStringLiteral("請使用「進階處理」的「多媒體切割」功能"), QString(),
+        QStringLiteral("－－－－－－－－－－－－－－－－－－－"),
+        QStringLiteral("關於多媒體的播放的格式支援問題，你可以"),
+        QStringLiteral("參考說明檔的「播放功能一」，以及"),
+        QStringLiteral("參考本軟體的「說明」-->「下載附加元件」")};
+    return lines.join(kCrLf);
+}
+
+QString PlaybackControl::newPlayQuestion(const QString &path)
+{
+    return QStringLiteral("某個多媒體檔案正準備接續播放") + kCrLf
+        + QStringLiteral("但是你目前處於標記編輯的狀態") + kCrLf + kCrLf
+        + QStringLiteral("按「是」則允許該多媒體的播放") + kCrLf
+        + QStringLiteral("按「否」則取消該多媒體的播放") + kCrLf + kCrLf + path;
+}
+
+QString PlaybackControl::faultText(const QString &path)
+{
+    return QStringLiteral("這是一個編碼有問題的 ") + QFileInfo(path).suffix().toUpper()
+        + QStringLiteral(" 檔案") + kCrLf + QStringLiteral("該檔案的播放總長度可能不準確") + kCrLf
+        + QStringLiteral("你可以重新編碼以解決它的問題");
+}
+
+// ---- PlayerPort ----
+
+QString PlaybackControl::currentFile() const { return m_player.FileName(); }
+qint32 PlaybackControl::currentPosition() const { return m_player.getCurFrame(); }
+bool PlaybackControl::isPlaying() const { return m_playState == Playing; }
+void PlaybackControl::cancelRange() { m_player.rngCancel(); }
+void PlaybackControl::pause() { pausePrFn(); }
+void PlaybackControl::stop() { shareBnStop(true, false, false); }
+
+// ---- scales ----
+
+void PlaybackControl::setTrackWidth(double width)
+{
+    m_trackWidth = width > 1 ? width : 1;
+    if (!m_player.FileName().isEmpty())
+        layoutScales();
+}
+
+void PlaybackControl::layoutScales()
+{
+    float total = m_player.FileName().isEmpty() ? 0.0f : m_player.getTotalSeconds();
+    m_panel.totalSeconds = total;
+    int parts = 2;
+    m_panel.totalTime = TimeText::formatSeconds(total, 2, 0, &parts);
+    m_panel.curTimeLayout = parts;
+    m_panel.curTime = TimeText::format(0, parts, 0);
+    m_fileFrames = m_player.FileName().isEmpty() ? 0 : m_player.getTotalFrames();
+    if (m_fileFrames <= 1)
+        m_fileFrames = 1;
+    m_ranges.setMedia(m_fileFrames, m_panel.totalSeconds, m_trackWidth);
+    if (m_fileFrames <= 1)
+        m_ranges.setSecPerFrame(1.0f);
+    emit changed();
+}
+
+void PlaybackControl::setTickEnabled(bool on)
+{
+    m_tickEnabled = on;
+    // The timer needs an event loop; without one the caller drives the tick itself.
+    if (!QCoreApplication::instance())
+        return;
+    if (on && !m_tmrCheck.isActive())
+        m_tmrCheck.start();
+    else if (!on)
+        m_tmrCheck.stop();
+}
+
+void PlaybackControl::putThumb(qint32 position)
+{
+    m_panel.thumbCentre = double(position) * double(m_ranges.unitWidth());
+}
+
+// ---- opening ----
+
+void PlaybackControl::newPlay(const QString &path, const QString &marks)
+{
+    if (m_ranges.checkDealRng()) {
+        if (m_player.getStatus() == QLatin1String("playing"))
+            pausePrFn();
+        if (m_prompter.message(newPlayQuestion(path), QStringLiteral("注意事項"),
+                               Prompter::Buttons::YesNo, Prompter::Icon::Question)
+            != Prompter::Answer::Yes)
+            return;
+        m_listState = 0;
+        shareBnStop(true, true, false);
+        m_listState = rngEditTag == QLatin1String("on2") ? 3 : 2;
+    }
+    emit capturePrepare(path);
+    rngEditTag.clear();
+    m_ranges.clearMarks();
+    m_panel.faultVisible = false;
+    m_prevFile = m_player.FileName();
+    m_panel.playLastEnabled = !m_prevFile.isEmpty();
+    m_ranges.setMarksChanged(false);
+    m_fileFrames = 0;
+    m_panel.thumbCentre = 0;
+    m_player.closeMCI();
+    m_player.setIsAudioOnly(false);
+
+    const QString name = QFileInfo(path).fileName();
+    m_panel.fileName = name;
+    m_panel.caption = QStringLiteral(" ") + name + QStringLiteral(" - Trimvale");
+    m_panel.status = QStringLiteral("正在播放，進度 0 ％，播速 100 ％");
+    emit speedReset();
+
+    m_player.openMCI(path, m_videoHost, mainAlias());
+    layoutScales();
+    emit mediaOpened();
+    if (m_player.isSuccess())
+        applyFileMarks(marks);
+
+    if (m_player.isSuccess()) {
+        if (m_player.lengthCorrected) {
+            m_panel.faultText = faultText(path);
+            m_panel.faultVisible = true;
+        }
+        m_panel.noteVisible = false;
+        showPlaying(false);
+        if (!(m_panel.totalSeconds > 0)) {
+            m_list->stopListLoop();
+            m_panel.play[0] = 3;
+            m_panel.rngStart = 3;
+            m_panel.rngEnd = 3;
+        }
+        m_list->reloadMarkList();
+        m_panel.fileMenus = true;
+        m_panel.captureEnabled = !m_player.isAudioOnly();
+        emit changed();
+    } else {
+        QString none;
+        failPlay(none, true);
+    }
+}
+
+void PlaybackControl::applyFileMarks(const QString &marks)
+{
+    const QStringList pairs = marks.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pairs.isEmpty()) {
+        m_player.playMCI();
+        return;
+    }
+    m_fileFrames = m_player.getTotalFrames();
+    for (const QString &pair : pairs) {
+        const QStringList ends = pair.split(QLatin1Char('-'));
+        const qint32 start = ends.value(0).toInt();
+        const qint32 end = ends.value(1).toInt();
+        if (start > m_fileFrames) {
+            m_ranges.clearMarks();
+            m_player.playMCI();
+            return;
+        }
+        m_ranges.setMark(start, end);
+    }
+    if (!m_ranges.hasSegments()) {
+        m_player.playMCI();
+        return;
+    }
+    // Marks that came with the entry are not edits: the next file opens without a question.
+    m_ranges.setMarksChanged(false);
+    playNextRS(0, 0, true, -1, -1, false);
+    syncMarkButtons();
+}
+
+void PlaybackControl::playSingle(const QString &path, bool fromList)
+{
+    QString clean = path;
+    clean.remove(QLatin1Char('"'));
+    if (m_ranges.checkDealRng() && !fromList)
+        rngEditTag = QStringLiteral("on2");
+    m_listState = fromList ? 2 : 3;
+    playEntry(clean);
+    emit showWindow();
+}
+
+void PlaybackControl::playEntry(const QString &entry)
+{
+    const QString text = entry.isEmpty() ? m_list->selectedEntry() : entry;
+    if (text.isEmpty())
+        return;
+    const LineFormat::EntryParts parts = LineFormat::splitEntryText(text);
+    newPlay(parts.path, parts.marks);
+}
+
+void PlaybackControl::mnuPlayLast_Click()
+{
+    if (m_prevFile.isEmpty())
+        return;
+    m_listState = 3;
+    newPlay(m_prevFile, QString());
+}
+
+// ---- looks ----
+
+int PlaybackControl::currentPlayKind() const
+{
+    if (!m_player.isRngPlaying())
+        return 0;
+    return m_player.rngRepeat() ? 2 : 1;
+}
+
+void PlaybackControl::transportUsable()
+{
+    m_panel.pause = 0;
+    m_panel.stop = 0;
+    m_panel.backward = 0;
+    m_panel.forward = 0;
+}
+
+void PlaybackControl::syncMarkButtons()
+{
+    if (m_player.isRngPlaying()) {
+        m_panel.rngStart = 3;
+        m_panel.rngEnd = 3;
+        return;
+    }
+    m_panel.rngStart = m_fileFrames > 1 ? 0 : 3;
+    m_panel.rngEnd = m_ranges.controls().endButton;
+}
+
+void PlaybackControl::showPlaying(bool resumed)
+{
+    if (!resumed) {
+        m_panel.play[0] = 0;
+        transportUsable();
+        m_panel.seekEnabled = true;
+    }
+    const int kind = currentPlayKind();
+    for (int i = 0; i < 3; ++i)
+        if (i != kind && m_panel.play[i] == 2)
+            m_panel.play[i] = 0;
+    m_panel.frontPlay = kind;
+    m_panel.play[kind] = 2;
+    syncMarkButtons();
+    emit volumeInit(false);
+    m_playState = Playing;
+    fncEbCheck();
+    setTickEnabled(true);
+    emit changed();
+}
+
+void PlaybackControl::ifStopped(bool allNone)
+{
+    setTickEnabled(false);
+    m_panel.seekEnabled = false;
+    m_panel.status = m_panel.fileName.isEmpty() ? QStringLiteral("請開啟新的檔案")
+                                                : QStringLiteral("結束播放");
+    if (m_ranges.unitWidth() != 1.0f)
+        m_panel.curTime = TimeText::format(0, m_panel.curTimeLayout, 0);
+    m_panel.rngStart = 3;
+    m_panel.rngEnd = 3;
+    m_panel.pause = 3;
+    m_panel.backward = 3;
+    m_panel.forward = 3;
+    m_panel.play = {allNone ? 3 : 0, 3, 3};
+    m_panel.frontPlay = 0;
+    m_panel.stop = allNone ? 3 : 2;
+    m_playState = Stopped;
+    fncEbCheck();
+    emit changed();
+}
+
+void PlaybackControl::fncEbCheck()
+{
+    const int current = (m_playState == Stopped || m_listState == 0) ? 3 : 0;
+    const int all = (m_list->playMode() == 0 || m_listState != 2) ? 3 : 0;
+    m_list->setStopButtons(current, all);
+}
+
+// ---- transport ----
+
+void PlaybackControl::mbPlay_Click()
+{
+    const int before = m_playState;
+    transportUsable();
+    m_panel.play[0] = 2;
+    m_panel.frontPlay = 0;
+    if (m_playState != Paused) {
+        m_player.playMCI(0, m_fileFrames);
+        m_player.rngCancel();
+        if (!m_player.isSuccess()) {
+            playSingle(m_player.FileName(), false);
+            return;
+        }
+    } else {
+        m_player.resumeMCI();
+    }
+    if (m_player.isSuccess()) {
+        if (before == Stopped)
+            m_listState = 2;
+        showPlaying(true);
+        tmrCheck_Timer();
+    } else {
+        QString none;
+        failPlay(none, true);
+    }
+}
+
+void PlaybackControl::shareBnPause()
+{
+    m_player.pauseMCI();
+    m_playState = Paused;
+    m_panel.play[m_panel.frontPlay] = 0;
+}
+
+void PlaybackControl::mbPause_Click()
+{
+    transportUsable();
+    m_panel.pause = 2;
+    m_prompter.processEvents();
+    shareBnPause();
+    tmrCheck_Timer();
+    emit changed();
+}
+
+void PlaybackControl::pausePrFn()
+{
+    if (m_playState == Playing)
+        mbPause_Click();
+}
+
+void PlaybackControl::mbStop_Click()
+{
+    const int mode = m_list->playMode();
+    shareBnStop(false, m_listState == 2 && (mode == 2 || mode == 3), false);
+}
+
+void PlaybackControl::shareBnStop(bool allSTOP, bool noStopMCI, bool isDealRng)
+{
+    const QList<RangeSegment> &segs = m_ranges.segments();
+    if (segs.last().isOpen())
+        m_ranges.mbRngEnd_Click();
+    m_player.rngCancel();
+    const bool listEnded = !(m_list->count() > 0 && m_list->playMode() != 0);
+    if (listEnded)
+        m_listState = 0;
+    if (!(noStopMCI && !m_player.isCDa() && !listEnded))
+        m_player.stopMCI();
+    ifStopped(false);
+    if (isDealRng && m_ranges.marksChanged()) {
+        rngPlayCheck(true, -1);
+        return;
+    }
+    if (!allSTOP)
+        listAdvance(+1, false);
+    focusMain(false);
+}
+
+void PlaybackControl::focusMain(bool force)
+{
+    if (force || m_list->isForeground())
+        emit focusWindow();
+}
+
+void PlaybackControl::mbLastItem_Click()
+{
+    listAdvance(-1, true);
+    focusMain(true);
+}
+
+void PlaybackControl::mbNextItem_Click()
+{
+    listAdvance(+1, true);
+    focusMain(true);
+}
+
+void PlaybackControl::listAdvance(int offset, bool force)
+{
+    setTickEnabled(false);
+    const int count = m_list->count();
+    if (offset != 1)
+        offset = -1;
+    if (force)
+        m_listState = 2;
+    if ((force || m_listState == 2) && count > 0) {
+        const int mode = force ? 2 : m_list->playMode();
+        if (mode == 0) {
+            m_listState = 0;
+        } else if (mode == 1) {
+            playEntry(QString());
+        } else if (mode == 2) {
+            int next = m_list->selectedIndex() + offset;
+            if (next >= count)
+                next = 0;
+            else if (next < 0)
+                next = count - 1;
+            m_list->select(next);
+            playEntry(QString());
+        } else {
+            m_list->selectRandom();
+            playEntry(QString());
+        }
+    }
+    if (m_listState == 3 || count == 0)
+        m_listState = 0;
+}
+
+// ---- marks and segment runs ----
+
+void PlaybackControl::mbRngStart_Click()
+{
+    if (m_panel.rngStart >= 2)
+        return;
+    m_ranges.mbRngStart_Click();
+    syncMarkButtons();
+    emit changed();
+}
+
+void PlaybackControl::mbRngEnd_Click()
+{
+    if (m_panel.rngEnd >= 2)
+        return;
+    m_ranges.mbRngEnd_Click();
+    syncMarkButtons();
+    emit changed();
+}
+
+void PlaybackControl::mnuRngPlay_Click(int index)
+{
+    rngPlayCheck(false, index);
+}
+
+void PlaybackControl::rngPlayCheck(bool stopFirst, int index)
+{
+    if (!m_ranges.controls().stripVisible || (index == -1 && !m_ranges.marksChanged()))
+        return;
+    if (m_list->playMode() != 0) {
+        if (stopFirst)
+            m_player.stopMCI();
+        else
+            pausePrFn();
+        m_prompter.message(QStringLiteral("由於你針對目前的檔案進行了標記編輯") + kCrLf
+                               + QStringLiteral("清單播放模式將改為「單次播放檔案」"),
+                           QStringLiteral("注意事項"), Prompter::Buttons::Ok,
+                           Prompter::Icon::Information);
+        m_list->setPlayMode(0);
+    }
+    if (index != -1)
+        playNextRS(index, 0, false, -1, -1, false);
+}
+
+void PlaybackControl::playNextRS(int mode, int index, bool keepList, qint32 from, qint32 to,
+                                 bool toLast)
+{
+    if (m_ranges.segments().last().isOpen())
+        m_ranges.deleteMark(m_ranges.curMark());
+    const QList<RangeSegment> &segs = m_ranges.segments();
+    if (index < 0 || index >= segs.size())
+        index = 0;
+    const RangeSegment &box = segs[index];
+    if (from == -1)
+        from = box.startPos;
+    if (to == -1)
+        to = box.startPos + box.lengthPos;
+    m_player.playMCI(from, to, mode == 1);
+    if (m_player.isSuccess()) {
+        if (!keepList && m_playState == Stopped)
+            m_listState = 3;
+        putThumb(from);
+        if (m_panel.play[0] == 3)
+            m_panel.play[0] = 0;
+        transportUsable();
+        m_panel.seekEnabled = true;
+        showPlaying(true);
+        m_curPlaySeg = toLast ? m_ranges.lastIndex() : index;
+    } else {
+        QString none;
+        failPlay(none, true);
+    }
+}
+
+// ---- the tick ----
+
+void PlaybackControl::updateTickDisplay(qint32 cur)
+{
+    if (!m_thumbDragging)
+        putThumb(cur);
+    double ratio = m_panel.thumbCentre / m_trackWidth;
+    if (ratio < 0)
+        ratio = 0;
+    m_panel.status = (m_playState == Paused ? QStringLiteral("暫停") : QStringLiteral("正在"))
+        + QStringLiteral("播放，進度 ") + QString::number(qRound(ratio * 100))
+        + QStringLiteral(" ％，播速 ") + QString::number(qRound(double(m_speed) / 10.0))
+        + QStringLiteral(" ％");
+    m_panel.curTime = TimeText::format(float(double(m_panel.totalSeconds) * ratio),
+                                       m_panel.curTimeLayout, 0);
+    const QList<RangeSegment> &segs = m_ranges.segments();
+    const int cm = m_ranges.curMark();
+    // Only forward: a position before the start would make the segment list drop the mark.
+    if (cm >= 0 && cm < segs.size() && segs[cm].isOpen() && cur != m_lastTickFrame
+        && cur > segs[cm].startPos)
+        m_ranges.setMarkEnd(false, cur);
+}
+
+void PlaybackControl::tmrCheck_Timer()
+{
+    const qint32 cur = m_player.getCurFrame();
+    if ((cur != m_lastTickFrame || m_playState == Paused) && m_fileFrames > 1)
+        updateTickDisplay(cur);
+
+    bool segmentEnded = false;
+    if (m_player.isRngPlaying() && m_playState != Paused) {
+        const qint32 end = m_player.rngEnd();
+        segmentEnded = (cur >= end && end > 0) || cur == m_lastTickFrame;
+    }
+    if ((m_playState != Paused && m_player.getStatus() == QLatin1String("stopped"))
+        || segmentEnded) {
+        const int last = m_ranges.lastIndex();
+        if (m_player.rngRepeat()) {
+            const int next = m_curPlaySeg + 1 > last ? 0 : m_curPlaySeg + 1;
+            playNextRS(1, next, false, -1, -1, false);
+        } else if (m_player.rngEnd() > 0 && m_curPlaySeg < last) {
+            playNextRS(0, m_curPlaySeg + 1, false, -1, -1, false);
+        } else {
+            m_player.rngCancel();
+            shareBnStop(false, m_list->playMode() != 0, false);
+        }
+    }
+    m_lastTickFrame = cur;
+    emit changed();
+}
+
+// ---- errors ----
+
+void PlaybackControl::failPlay(QString &path, bool flag)
+{
+    m_listState = 0;
+    m_list->reloadMarkList();
+    m_panel.fileMenus = false;
+    if (path.isEmpty())
+        path = m_player.FileName();
+    m_prompter.busyClose();
+    shareBnStop(true, true, flag);
+    m_panel.status = QStringLiteral("無法播放");
+    m_panel.captureEnabled = false;
+    emit changed();
+    playErrorMsg(path, QStringLiteral("出現錯誤，無法播放指定的檔案："));
+}
+
+void PlaybackControl::playErrorMsg(const QString &path, const QString &heading)
+{
+    m_prompter.message(playErrorText(path, heading), QStringLiteral("錯誤訊息"),
+                       Prompter::Buttons::Ok, Prompter::Icon::Critical);
+}

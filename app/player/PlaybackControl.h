@@ -1,0 +1,153 @@
+// PlaybackControl: the main window's playback logic around the main player — opening and
+// playing files, the transport buttons, the position tick, segment runs, list continuation
+// and play errors. QtCore only; the window shows `panel()` and forwards its events here.
+#pragma once
+
+#include "PanelState.h"
+#include "PlaylistPort.h"
+#include "core/PlayerPort.h"
+#include "cut/RangeList.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class MCI;
+class Prompter;
+
+class PlaybackControl : public QObject, public PlayerPort
+{
+    Q_OBJECT
+public:
+    // playState values.
+    static constexpr int Playing = 1;
+    static constexpr int Paused = 4;
+    static constexpr int Stopped = 5;
+    // The main player's device alias.
+    static QString mainAlias() { return QStringLiteral("Trimvale"); }
+
+    // `player` and `prompter` are not owned and outlive this object.
+    PlaybackControl(MCI &player, Prompter &prompter, QObject *parent = nullptr);
+
+    MCI &player() { return m_player; }
+    RangeList &ranges() { return m_ranges; }
+    const PanelState &panel() const { return m_panel; }
+    PanelState &panel() { return m_panel; }
+    Prompter &prompter() { return m_prompter; }
+
+    // The playlist window; null means none (no entries, nothing to show).
+    void setPlaylist(PlaylistPort *list) { m_list = list ? list : &m_noList; }
+    PlaylistPort &playlist() { return *m_list; }
+    // MCI "parent" handle of the video area (0: no picture is shown).
+    void setVideoHost(qint32 handle) { m_videoHost = handle; }
+    // The seek track's width in pixels; recomputes the scales when a file is open.
+    void setTrackWidth(double width);
+    double trackWidth() const { return m_trackWidth; }
+
+    int playState() const { return m_playState; }
+    void setPlayState(int state) { m_playState = state; }
+    int listState() const { return m_listState; }
+    void setListState(int state) { m_listState = state; }
+    qint32 fileFrames() const { return m_fileFrames; }
+    int curPlaySeg() const { return m_curPlaySeg; }
+    QString prevFile() const { return m_prevFile; }
+    qint32 speed() const { return m_speed; }
+    void setSpeedValue(qint32 speed) { m_speed = speed; }
+    // tmrCheck runs (a file plays or is paused).
+    bool isTickEnabled() const { return m_tickEnabled; }
+    // The user holds the thumb: the tick leaves it where it is.
+    void setThumbDragging(bool on) { m_thumbDragging = on; }
+    // The mark list menu's tag ("on2" when a file is chosen from outside during editing).
+    QString rngEditTag;
+
+    // ---- operations ----
+    void newPlay(const QString &path, const QString &marks);
+    void playSingle(const QString &path, bool fromList);
+    void playNextRS(int mode, int index, bool keepList, qint32 from, qint32 to, bool toLast);
+    void failPlay(QString &path, bool flag);
+    void playErrorMsg(const QString &path, const QString &heading);
+    void ifStopped(bool allNone);
+    void showPlaying(bool resumed);
+    void fncEbCheck();
+    void shareBnStop(bool allSTOP, bool noStopMCI, bool isDealRng);
+    void shareBnPause();
+    void pausePrFn();
+    void listAdvance(int offset, bool force);
+    void rngPlayCheck(bool stopFirst, int index);
+    void focusMain(bool force);
+
+    void mbPlay_Click();
+    void mbPause_Click();
+    void mbStop_Click();
+    void mbLastItem_Click();
+    void mbNextItem_Click();
+    void mnuRngPlay_Click(int index);
+    void mbRngStart_Click();
+    void mbRngEnd_Click();
+    void tmrCheck_Timer();
+
+    // The layout's share of the scales: time labels, fileFrames, secPerFrame and unitWidth.
+    void layoutScales();
+    // The transport made usable without touching mbPlay(0) (pause and steps use it).
+    void transportUsable();
+    // Which play button stands for the current kind of play: 0, 1 (segments once), 2 (loop).
+    int currentPlayKind() const;
+    // Copies the mark buttons' states from the segment list.
+    void syncMarkButtons();
+    // "開啟上次檔案".
+    void mnuPlayLast_Click();
+
+    // PlayerPort, for the segment list.
+    QString currentFile() const override;
+    qint32 currentPosition() const override;
+    bool isPlaying() const override;
+    void cancelRange() override;
+    void pause() override;
+    void stop() override;
+
+    static QString playErrorText(const QString &path, const QString &heading);
+    static QString newPlayQuestion(const QString &path);
+    static QString faultText(const QString &path);
+
+signals:
+    // The panel changed; the window repaints from panel().
+    void changed();
+    // A file was opened: the window places the video (myPutSize) and refreshes its menus.
+    void mediaOpened();
+    // The frame-capture player prepares for this file.
+    void capturePrepare(const QString &path);
+    // The window comes to the front (playSingle) / the keyboard focus goes to it.
+    void showWindow();
+    void focusWindow();
+    // Speed back to normal (newPlay); the controls answer it.
+    void speedReset();
+    // The sound controls are prepared (showPlaying).
+    void volumeInit(bool disable);
+
+private:
+    void playEntry(const QString &entry);
+    void applyFileMarks(const QString &marks);
+    void putThumb(qint32 position);
+    void updateTickDisplay(qint32 cur);
+    void setTickEnabled(bool on);
+
+    MCI &m_player;
+    Prompter &m_prompter;
+    RangeList m_ranges;
+    PlaylistPort m_noList;
+    PlaylistPort *m_list = &m_noList;
+    PanelState m_panel;
+    QTimer m_tmrCheck;
+
+    qint32 m_videoHost = 0;
+    double m_trackWidth = 300;
+    int m_playState = Stopped;
+    int m_listState = 0;
+    qint32 m_fileFrames = 0;
+    qint32 m_lastTickFrame = 0;
+    int m_curPlaySeg = 0;
+    QString m_prevFile;
+    qint32 m_speed = 1000;
+    bool m_thumbDragging = false;
+    bool m_tickEnabled = false;
+};

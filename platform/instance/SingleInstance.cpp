@@ -106,6 +106,20 @@ bool SingleInstance::listen()
     return m_server->listen(m_path);
 }
 
+SingleInstance::Outcome SingleInstance::claim(const QString &text, int timeoutMs)
+{
+    if (m_path.isEmpty())
+        return Outcome::NoChannel;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (sendToRunning(text, timeoutMs))
+            return Outcome::HandedOver;
+        if (listen())
+            return Outcome::Listening;
+        // Another instance began listening in between: hand the text to it.
+    }
+    return Outcome::NoChannel;
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

@@ -26,6 +26,15 @@ public:
     // False when the channel cannot be set up safely.
     bool listen();
 
+    enum class Outcome {
+        HandedOver,  // a running instance took `text`: end this process
+        Listening,   // this is the first instance and now answers later starts
+        NoChannel,   // no safe channel could be set up: run alone
+    };
+    // The start-up step: hand `text` to a running instance, or become the one that answers.
+    // Two instances started at the same moment settle on one listener.
+    Outcome claim(const QString &text, int timeoutMs = 3000);
+
     // Full path of the socket; empty when no safe folder exists.
     QString socketPath() const { return m_path; }
 

@@ -1,5 +1,5 @@
-// mcish: sends MCI command strings (arguments, or one per line on standard input) and prints
-// one line per command: its return code, a tab, and the reply text.
+// mcish: sends MCI command strings (arguments, or one per line on standard input, blank lines
+// skipped) and prints one line per command: its return code, a tab, and the reply text.
 #include "MciSystem.h"
 
 #include <chrono>
@@ -59,6 +59,8 @@ int main(int argc, char** argv)
         while (std::getline(std::cin, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (line.find_first_not_of(" \t") == std::string::npos)
+                continue;  // blank lines are not commands
             run(line);
         }
     } else {

@@ -1,6 +1,7 @@
 // Helper program of the single-instance tests: "serve NAME" answers later starts and prints
 // what they hand over; "start NAME [TEXT]" behaves like a program start (hand over and end with
-// status 0, or become the first instance and end with status 2).
+// status 0, or find no running instance and end with status 2); "claim NAME [TEXT]" runs the
+// start-up step and, when it becomes the listener, serves like "serve".
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,21 @@ int main(int argc, char **argv)
     if (args.size() < 3)
         return 64;
     SingleInstance channel(args.at(2));
-    if (args.at(1) == QLatin1String("serve")) {
-        if (!channel.listen()) {
+    const bool claiming = args.at(1) == QLatin1String("claim");
+    if (claiming) {
+        switch (channel.claim(args.size() > 3 ? args.at(3) : QString())) {
+        case SingleInstance::Outcome::HandedOver:
+            std::printf("handed\n");
+            return 0;
+        case SingleInstance::Outcome::NoChannel:
+            std::printf("no channel\n");
+            return 3;
+        case SingleInstance::Outcome::Listening:
+            break;
+        }
+    }
+    if (claiming || args.at(1) == QLatin1String("serve")) {
+        if (!claiming && !channel.listen()) {
             std::printf("cannot listen\n");
             return 3;
         }

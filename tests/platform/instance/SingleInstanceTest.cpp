@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -107,6 +109,51 @@ TEST_F(SingleInstanceChannel, FirstStartFindsNobodyAndADeadInstanceIsReplaced)
     std::tie(code, out) = start({QStringLiteral("/b.mp3")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(nextReceived(), "received:/b.mp3");
+}
+
+TEST_F(SingleInstanceChannel, StartsAtTheSameMomentSettleOnOneListener)
+{
+    const QString mode = QStringLiteral("claim");
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 4; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->start(QStringLiteral(PROBE_PATH), {mode, QStringLiteral("TrimvaleTest"), QStringLiteral("/f%1.mp3").arg(i)});
+        starts.push_back(std::move(p));
+    }
+    // Three hand over and end; one stays to listen.
+    auto finished = [&] {
+        int n = 0;
+        for (auto &p : starts)
+            n += p->state() == QProcess::NotRunning;
+        return n;
+    };
+    for (int waited = 0; finished() < 3 && waited < 10000; waited += 50)
+        for (auto &p : starts)
+            p->waitForFinished(10);
+    int listeners = 0, handed = 0;
+    QProcess *listener = nullptr;
+    for (auto &p : starts) {
+        if (p->state() == QProcess::NotRunning) {
+            ++handed;
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+        } else {
+            ++listeners;
+            listener = p.get();
+        }
+    }
+    EXPECT_EQ(listeners, 1);
+    EXPECT_EQ(handed, 3);
+    if (listener) {
+        QString out;
+        for (int waited = 0; out.count(QStringLiteral("received:/f")) < 3 && waited < 5000; waited += 50) {
+            listener->waitForReadyRead(50);
+            out += QString::fromUtf8(listener->readAllStandardOutput());
+        }
+        EXPECT_EQ(out.count(QStringLiteral("received:/f")), 3) << out.toStdString();
+        listener->kill();
+        listener->waitForFinished(3000);
+    }
 }
 
 TEST_F(SingleInstanceChannel, OnlyTheSameUserCanReachIt)

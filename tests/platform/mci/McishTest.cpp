@@ -72,7 +72,7 @@ TEST(Mcish, ReadsCommandsFromStandardInput)
 {
     const std::string file = testmedia::path(Kind::Wav);
     const auto [out, code] = mcishWithInput("open \"" + file + "\" alias w\r\nstatus w length\n"
-                                            "seek w to 1500\nstatus w position\nbogus w\n");
+                                            "\nseek w to 1500\n  \nstatus w position\nbogus w\n");
     EXPECT_EQ(out, "0\t\n0\t3000\n0\t\n0\t1500\n261\t\n");
     EXPECT_EQ(code, 1);
 }

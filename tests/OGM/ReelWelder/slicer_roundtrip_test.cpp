@@ -1,0 +1,67 @@
+// Round trip through both tools: a fixture cut by ReelSlicer and joined again by ReelWelder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ogm_test_util.h"
+#include "run_process.h"
+#include "welder_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+constexpr double kFrame = 0.04;
+
+class SlicerRoundTrip : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(REELSLICER_PATH)) GTEST_SKIP() << "ReelSlicer is not built (no " << REELSLICER_PATH << ")";
+  }
+};
+
+TEST_P(SlicerRoundTrip, JoinedPartsGiveBackTheSource) {
+  const int parts = GetParam();
+  TempDir dir;
+  const std::string source = dir.file("movie.ogm");
+  weldtest::write_part(source, {"video:frames=300,key=25", "vorbis:seconds=12", "text:seconds=12"}, "Show",
+                       {{"00:00:00.000", "Start"}, {"00:00:04.000", "Middle"}, {"00:00:08.000", "End"}});
+  const auto size = static_cast<int64_t>(fs::file_size(source));
+  const auto cut = testsupport::runProcess(
+      REELSLICER_PATH, {"-s", std::to_string(size / parts + 1), "-t", "Show{{ - Part %n}}", "movie.ogm"},
+      {dir.path(), ""});
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  std::vector<std::string> args = {"-o", "joined.ogm"};
+  for (int k = 1; fs::exists(dir.file("movie - Part " + std::to_string(k) + ".ogm")); ++k)
+    args.push_back("movie - Part " + std::to_string(k) + ".ogm");
+  ASSERT_EQ(args.size(), static_cast<size_t>(parts + 2)) << cut.out;
+
+  const auto r = weldtest::run_welder(args, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string joined = dir.file("joined.ogm");
+  const auto original = weldtest::data_packets(source);
+  const auto rejoined = weldtest::data_packets(joined);
+  ASSERT_EQ(rejoined.size(), original.size());
+  EXPECT_EQ(rejoined[0], original[0]) << "video";
+  EXPECT_EQ(rejoined[1], original[1]) << "audio";
+
+  const auto src = weldtest::probe(source);
+  const auto out = weldtest::probe(joined);
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.codec_names, src.codec_names);
+  for (size_t s = 0; s < 2; ++s) {
+    EXPECT_NEAR(out.end_of(s), src.end_of(s), kFrame) << "stream " << s;
+    EXPECT_TRUE(out.monotonic(s)) << "stream " << s;
+  }
+  ASSERT_EQ(out.chapters.size(), src.chapters.size());
+  for (size_t k = 0; k < out.chapters.size(); ++k) {
+    EXPECT_EQ(out.chapters[k].title, src.chapters[k].title);
+    EXPECT_NEAR(out.chapters[k].start, src.chapters[k].start, kFrame) << out.chapters[k].title;
+  }
+  EXPECT_EQ(weldtest::stream_comments(joined)[0].front(), "TITLE=Show");
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndThreeParts, SlicerRoundTrip, ::testing::Values(2, 3));
+
+}  // namespace

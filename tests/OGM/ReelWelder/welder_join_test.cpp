@@ -1,0 +1,253 @@
+// ReelWelder joins: parts with titles and chapters, plain Ogg Vorbis, unmatched and ending streams.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ogm_test_util.h"
+#include "welder_test_util.h"
+
+namespace {
+
+using testsupport::TempDir;
+using weldtest::probe_view;
+
+constexpr double kFrame = 0.04;  // one video frame at 25 fps
+constexpr double kHalfLongBlock = 1024.0 / 44100.0;
+
+// End of a stream from its last page's granule, read without ffprobe (whose last Vorbis packet
+// duration goes wrong on files with an end trim).
+int64_t last_granule(const std::string& path, size_t stream_index) {
+  const auto pages = ogmtest::read_pages(path);
+  std::vector<int> serials;
+  int64_t last = -1;
+  for (const auto& p : pages) {
+    if (p.bos) serials.push_back(p.serial);
+    if (stream_index < serials.size() && p.serial == serials[stream_index] && p.granule >= 0) last = p.granule;
+  }
+  return last;
+}
+
+struct part_spec {
+  int seconds;
+  std::vector<ogmfixture::chapter> chapters;
+};
+
+// Parts as the cutter leaves them: each starts at 0 with all headers, "Show - Part N", its own chapters.
+const part_spec kParts[] = {
+    {5, {{"00:00:00.000", "Start"}, {"00:00:04.000", "Middle"}}},
+    {4, {{"00:00:00.000", "Middle"}, {"00:00:03.000", "End"}}},
+    {3, {{"00:00:00.000", "End"}, {"00:00:02.000", "Credits"}}},
+};
+
+std::vector<std::string> part_streams(int seconds, bool with_text = true, int vorbis_rate = 44100) {
+  std::vector<std::string> s = {"video:frames=" + std::to_string(seconds * 25),
+                                "vorbis:rate=" + std::to_string(vorbis_rate) + ",seconds=" + std::to_string(seconds)};
+  if (with_text) s.push_back("text:seconds=" + std::to_string(seconds));
+  return s;
+}
+
+// Data packets of the inputs, stream by stream, one after another.
+std::vector<std::vector<std::string>> joined_packets(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> all;
+  for (const auto& path : paths) {
+    const auto packets = weldtest::data_packets(path);
+    if (all.size() < packets.size()) all.resize(packets.size());
+    for (size_t s = 0; s < packets.size(); ++s) all[s].insert(all[s].end(), packets[s].begin(), packets[s].end());
+  }
+  return all;
+}
+
+// Every stream: one BOS page, first in the file with all the others; one EOS page, its last.
+void expect_clean_streams(const std::string& path, size_t streams) {
+  const auto pages = ogmtest::read_pages(path);
+  ASSERT_GE(pages.size(), streams);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].bos, i < streams) << "page " << i;
+    if (i < streams) {
+      EXPECT_EQ(pages[i].serial, static_cast<int>(i));
+    }
+  }
+  for (int serial = 0; serial < static_cast<int>(streams); ++serial) {
+    int eos = 0;
+    int64_t last = -1;
+    bool eos_last = false;
+    for (const auto& p : pages) {
+      if (p.serial != serial) continue;
+      eos += p.eos;
+      eos_last = p.eos;
+      if (p.granule >= 0) {
+        EXPECT_GE(p.granule, last) << "serial " << serial;
+        last = p.granule;
+      }
+    }
+    EXPECT_EQ(eos, 1) << "serial " << serial;
+    EXPECT_TRUE(eos_last) << "serial " << serial;
+  }
+}
+
+class WelderParts : public ::testing::TestWithParam<int> {};
+
+TEST_P(WelderParts, JoinContinuesStreamsTitlesAndChapters) {
+  const int count = GetParam();
+  TempDir dir;
+  std::vector<std::string> paths;
+  std::vector<std::string> args = {"-o", "joined.ogm"};
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "part" + std::to_string(i + 1) + ".ogm";
+    weldtest::write_part(dir.file(name), part_streams(kParts[i].seconds), "Show - Part " + std::to_string(i + 1),
+                         kParts[i].chapters);
+    paths.push_back(dir.file(name));
+    args.push_back(name);
+  }
+  const auto r = weldtest::run_welder(args, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string mapping =
+      "Will apply the following streams mapping (-1 means no mapping) :\n"
+      "Reference file (first one) : part1.ogm\nStreams : 3000, 3101, 3202";
+  for (int i = 1; i < count; ++i)
+    mapping += "\nNext file : part" + std::to_string(i + 1) + ".ogm\nStreams : 3000->3000, 3101->3101, 3202->3202";
+  EXPECT_NE(r.out.find(mapping + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ogmtest::count_of(r.out, "Status in      OGMReader : Processing input file part"),
+            static_cast<size_t>(count - 1));
+  EXPECT_EQ(r.err.find("Warnning"), std::string::npos) << r.err;
+
+  const std::string joined = dir.file("joined.ogm");
+  EXPECT_EQ(weldtest::data_packets(joined), joined_packets(paths));
+  expect_clean_streams(joined, 3);
+
+  // Title without its part suffix; chapters numbered on and shifted by the parts before them.
+  const std::vector<std::vector<std::string>> expected_chapters = {
+      {},
+      {"CHAPTER01=00:00:00.000", "CHAPTER01NAME=Start", "CHAPTER02=00:00:04.000", "CHAPTER02NAME=Middle"},
+      {"CHAPTER03=00:00:08.000", "CHAPTER03NAME=End"},
+      {"CHAPTER04=00:00:11.000", "CHAPTER04NAME=Credits"}};
+  std::vector<std::string> video_comments = {"TITLE=Show"};
+  for (int i = 1; i <= count; ++i)
+    video_comments.insert(video_comments.end(), expected_chapters[i].begin(), expected_chapters[i].end());
+  const auto comments = weldtest::stream_comments(joined);
+  ASSERT_EQ(comments.size(), 3u);
+  EXPECT_EQ(comments[0], video_comments);
+  EXPECT_EQ(comments[1], std::vector<std::string>{"TITLE=Show"});
+
+  // ffprobe: the reference's streams; each ends at the sum of the parts within a frame; no step back.
+  const probe_view join = weldtest::probe(joined);
+  ASSERT_TRUE(join.ok);
+  std::vector<probe_view> parts;
+  for (const auto& p : paths) parts.push_back(weldtest::probe(p));
+  EXPECT_EQ(join.codec_types, parts[0].codec_types);
+  EXPECT_EQ(join.codec_names, parts[0].codec_names);
+  // The parts' Vorbis streams were encoded apart: at each joint the first block of a part, silent
+  // on its own, overlaps the last block of the part before and adds up to half a long block.
+  const double tolerance[] = {kFrame, kFrame + (count - 1) * kHalfLongBlock};
+  for (size_t s = 0; s < 2; ++s) {
+    double sum = 0;
+    for (const auto& p : parts) sum += p.end_of(s);
+    EXPECT_NEAR(join.end_of(s), sum, tolerance[s]) << "stream " << s;
+    EXPECT_TRUE(join.monotonic(s)) << "stream " << s;
+  }
+  // Subtitles keep their places within their part.
+  std::vector<std::pair<double, double>> subtitles;
+  double start = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    for (const auto& [pts, dur] : parts[i].packets[2]) subtitles.emplace_back(pts + start, dur);
+    start += parts[i].end_of(0);
+  }
+  ASSERT_EQ(join.packets[2].size(), subtitles.size());
+  for (size_t k = 0; k < subtitles.size(); ++k) {
+    EXPECT_NEAR(join.packets[2][k].first, subtitles[k].first, 0.002) << k;
+    EXPECT_NEAR(join.packets[2][k].second, subtitles[k].second, 0.002) << k;
+  }
+  // The chapters ffprobe finds run on in number and time.
+  const std::vector<std::pair<double, std::string>> chapter_times = {{0, "Start"}, {4, "Middle"}, {8, "End"}, {11, "Credits"}};
+  ASSERT_EQ(join.chapters.size(), static_cast<size_t>(count + 1));
+  for (size_t k = 0; k < join.chapters.size(); ++k) {
+    EXPECT_NEAR(join.chapters[k].start, chapter_times[k].first, 0.001);
+    EXPECT_EQ(join.chapters[k].title, chapter_times[k].second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoAndThree, WelderParts, ::testing::Values(2, 3));
+
+TEST(WelderJoin, PlainOggVorbisFromOggenc) {
+  TempDir dir;
+  const double seconds[] = {2.0, 1.5, 1.0};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "song" + std::to_string(i + 1);
+    ASSERT_TRUE(weldtest::write_oggenc(dir.path(), name, 44100, 2, seconds[i], 700 + i));
+    paths.push_back(dir.file(name + ".ogg"));
+  }
+  const auto r = weldtest::run_welder({"-o", "album.ogg", "song1.ogg", "song2.ogg", "song3.ogg"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Streams : 700\nNext file : song2.ogg\nStreams : 701->700\nNext file : song3.ogg\n"
+                       "Streams : 702->700\n"),
+            std::string::npos)
+      << r.out;
+  const std::string joined = dir.file("album.ogg");
+  EXPECT_EQ(weldtest::data_packets(joined), joined_packets(paths));
+  expect_clean_streams(joined, 1);
+  const probe_view join = weldtest::probe(joined);
+  ASSERT_TRUE(join.ok);
+  EXPECT_EQ(join.codec_names, std::vector<std::string>{"vorbis"});
+  EXPECT_TRUE(join.monotonic(0));
+  // Each joint lets the first block of the next file overlap the last one of the file before (up to
+  // half a long block more), and the end trim of a later file is not repeated (up to as much less).
+  int64_t sum = 0;
+  for (const auto& p : paths) sum += last_granule(p, 0);
+  const int64_t joined_end = last_granule(joined, 0);
+  EXPECT_NEAR(static_cast<double>(joined_end), static_cast<double>(sum), 2 * 2 * 1024.0);
+  ASSERT_FALSE(join.packets.empty());
+  // ffprobe's last packet starts within one long block of that end.
+  EXPECT_NEAR(join.packets[0].back().first, static_cast<double>(joined_end) / 44100.0, 2 * kHalfLongBlock);
+}
+
+TEST(WelderJoin, AudioOfAnotherRateIsLeftOut) {
+  TempDir dir;
+  weldtest::write_part(dir.file("p1.ogm"), part_streams(5, false), "", {});
+  weldtest::write_part(dir.file("p2.ogm"), part_streams(4, false, 22050), "", {});
+  const auto r = weldtest::run_welder({"-o", "out.ogm", "p1.ogm", "p2.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Next file : p2.ogm\nStreams : 3000->3000, 3101->-1\n"), std::string::npos) << r.out;
+  // One warning per page of the unmatched stream.
+  size_t audio_pages = 0;
+  for (const auto& p : ogmtest::read_pages(dir.file("p2.ogm"))) audio_pages += p.serial == 3101;
+  EXPECT_EQ(ogmtest::count_of(r.err, "Could not retrieve the Packetizer_mesh handling stream 3101 in file p2.ogm\n"),
+            audio_pages);
+
+  const auto p1 = weldtest::data_packets(dir.file("p1.ogm"));
+  const auto joined = weldtest::data_packets(dir.file("out.ogm"));
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0], joined_packets({dir.file("p1.ogm"), dir.file("p2.ogm")})[0]);
+  EXPECT_EQ(joined[1], p1[1]);
+  expect_clean_streams(dir.file("out.ogm"), 2);
+  const probe_view join = weldtest::probe(dir.file("out.ogm"));
+  EXPECT_NEAR(join.end_of(0), 9.0, kFrame);
+  EXPECT_NEAR(join.end_of(1), 5.0, kFrame);
+}
+
+TEST(WelderJoin, StreamMissingFromTheThirdInputEndsAfterTheSecond) {
+  TempDir dir;
+  weldtest::write_part(dir.file("p1.ogm"), part_streams(5), "", {});
+  weldtest::write_part(dir.file("p2.ogm"), part_streams(4), "", {});
+  weldtest::write_part(dir.file("p3.ogm"), part_streams(3, false), "", {});
+  const auto r = weldtest::run_welder({"-o", "out.ogm", "p1.ogm", "p2.ogm", "p3.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Next file : p3.ogm\nStreams : 3000->3000, 3101->3101\n"), std::string::npos) << r.out;
+  const std::string out = dir.file("out.ogm");
+  const auto all = joined_packets({dir.file("p1.ogm"), dir.file("p2.ogm"), dir.file("p3.ogm")});
+  EXPECT_EQ(weldtest::data_packets(out), all);
+  expect_clean_streams(out, 3);
+  // The text stream's end comes before any video page of the third input (frames 225 on).
+  const auto pages = ogmtest::read_pages(out);
+  size_t text_end = pages.size(), third = pages.size();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].serial == 2 && pages[i].eos) text_end = i;
+    if (pages[i].serial == 0 && pages[i].granule >= 225 && third == pages.size()) third = i;
+  }
+  EXPECT_LT(text_end, third);
+  const probe_view join = weldtest::probe(out);
+  EXPECT_NEAR(join.end_of(0), 12.0, kFrame);
+  EXPECT_TRUE(join.monotonic(2));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// ReelSlicer as a process: banner, usage, option refusals and the runs that end before cutting.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "slicer_test_util.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+class SlicerCli : public ::testing::Test {
+ protected:
+  void SetUp() override { slicertest::make_movie(dir.file("movie.ogm"), {"vorbis:seconds=10"}); }
+  TempDir dir;
+};
+
+TEST_F(SlicerCli, RefusedCommandLines) {
+  struct row {
+    std::vector<std::string> args;
+    std::string error;  // on standard error
+    bool usage;
+  };
+  const std::vector<row> rows = {
+      {{"movie.ogm", "-s"}, "Error in parse_args (ReelSlicer) @ ", true},
+      {{"movie.ogm", "-s"}, "-s option lacks a split size\n", true},
+      {{"movie.ogm", "-n"}, "-n option lacks a nmber of parts\n", true},
+      {{"movie.ogm", "-f"}, "-f option lacks frame numbers/times\n", true},
+      {{"movie.ogm", "-t"}, "-t lacks a title\n", true},
+      {{"movie.ogm", "--titles"}, "--titles lacks a number of titles\n", true},
+      {{"movie.ogm", "-c"}, "-c option lacks a number (0->7)\n", true},
+      {{"-c", "8", "movie.ogm"}, "-c option lacks a valid number (0->7)\n", true},
+      {{"-c", "x", "movie.ogm"}, "-c option lacks a valid number (0->7)\n", true},
+      {{"-c", "-1", "movie.ogm"}, "-c option lacks a valid number (0->7)\n", true},
+      {{"--titles", "3", "A", "movie.ogm"}, "--titles 3 lacks titles", true},
+      {{"movie.ogm", "movie.ogm"}, "Can process only one input file\n", false},
+      {{"movie.ogm", "-x"}, "Can process only one input file\n", false},
+      {{"-s", "10K", "missing.ogm"}, "Could not open input file missing.ogm\n", true},
+      {{"-s", "10K"}, "Error in main (ReelSlicer) : No input file specified\n", true},
+      {{"movie.ogm"}, "Error in main (ReelSlicer) : No valid split size specified\n", true},
+      {{"-s", "0", "movie.ogm"}, "No valid split size specified\n", true},
+  };
+  for (const row& r : rows) {
+    const auto res = slicertest::run_slicer(r.args, dir.path());
+    const std::string what = r.args.back() + " " + r.error;
+    EXPECT_EQ(res.exitCode, 1) << what;
+    EXPECT_NE(res.err.find(r.error), std::string::npos) << what << "\n" << res.err;
+    EXPECT_EQ(res.err.find("Usage: ReelSlicer <option> <input>\n") != std::string::npos, r.usage) << what;
+    if (r.error.find("main") == std::string::npos && r.error.find("split size specified") == std::string::npos) {
+      EXPECT_NE(res.err.find("Error in parse_args (ReelSlicer) @ "), std::string::npos) << what;
+    }
+    EXPECT_EQ(res.out.find("Process finished!"), std::string::npos) << what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("movie - Part 1.ogm")));
+}
+
+TEST_F(SlicerCli, HelpPrintsBannerAndUsageAndSucceeds) {
+  // Options before -h are parsed; whatever follows it is not.
+  const auto res = slicertest::run_slicer({"-s", "10K", "-h", "-c", "9", "nothing"}, dir.path());
+  EXPECT_EQ(res.exitCode, 0);
+  EXPECT_EQ(res.err.rfind("ReelSlicer v1.0a4 - an Ogg Media file cutter\n", 0), 0u) << res.err;
+  const std::string usage_start =
+      "Usage: ReelSlicer <option> <input>\n"
+      "  <input>   input file\n"
+      "  <option>  : -h             show this help\n"
+      "              -s <size>      use size as split size\n"
+      "              -f \"frm\"       precise frames (frm) where to cut\n";
+  EXPECT_NE(res.err.find(usage_start), std::string::npos) << res.err;
+  EXPECT_NE(res.err.find(" - default behavior is \"-c 7\"\n"), std::string::npos);
+  EXPECT_NE(res.err.find(" - you can use <size>K and size <size>M to precise Kilo/Mega Bytes\n\n"), std::string::npos);
+  EXPECT_EQ(res.out, "\nProcess finished!\n");
+
+  const auto bad = slicertest::run_slicer({"-c", "9", "-h"}, dir.path());
+  EXPECT_EQ(bad.exitCode, 1);
+}
+
+TEST_F(SlicerCli, RunsThatEndBeforeCutting) {
+  const auto one = slicertest::run_slicer({"-n", "1", "-s", "10K", "movie.ogm"}, dir.path());
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_NE(one.err.find("I assure you there is no need to try cutting a file into 1 part ;) (-n option).\n"),
+            std::string::npos);
+  EXPECT_EQ(one.out, "\nProcess finished!\n");
+
+  const auto big = slicertest::run_slicer({"-s", "700M", "movie.ogm"}, dir.path());
+  EXPECT_EQ(big.exitCode, 0);
+  const auto size = std::filesystem::file_size(dir.file("movie.ogm"));
+  EXPECT_NE(big.out.find("Status in     ReelSlicer : Size of movie.ogm (" + std::to_string(size) +
+                         ") is already below your split size (734003200).\n"),
+            std::string::npos)
+      << big.out;
+  EXPECT_NE(big.out.find("\nProcess finished!\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("movie - Part 1.ogm")));
+}
+
+TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
+  ogmtest::make_fixture(dir.file("two.ogm"), {"video:frames=50", "video:frames=50"});
+  const auto two = slicertest::run_slicer({"-s", "10K", "two.ogm"}, dir.path());
+  EXPECT_EQ(two.exitCode, 1);
+  EXPECT_NE(two.err.find("Sorry but the program found at least 2 video streams!\nThere can be only one!"),
+            std::string::npos)
+      << two.err;
+
+  ogmtest::make_fixture(dir.file("audio.ogm"), {"vorbis:seconds=3"});
+  const auto none = slicertest::run_slicer({"-s", "10K", "audio.ogm"}, dir.path());
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("No video frame found in audio.ogm"), std::string::npos) << none.err;
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// ReelSlicer writing parts: Trimvale's trim, size splits, lists of stretches, subtitles across cuts,
+// titles and chapters, each part checked with ffprobe and against the input's frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "slicer_test_util.h"
+
+namespace {
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+std::string part(const TempDir& dir, int n) { return dir.file("movie - Part " + std::to_string(n) + ".ogm"); }
+
+// Every part parses, has `streams` streams, and its video starts at 0 with consecutive frames.
+void expect_plays_from_zero(const std::string& path, size_t streams, size_t frames) {
+  const auto p = slicertest::probe_part(path);
+  ASSERT_TRUE(p.ok) << path;
+  EXPECT_EQ(p.streams.size(), streams) << path;
+  ASSERT_EQ(p.video_pts.size(), frames) << path;
+  for (size_t i = 0; i < p.video_pts.size(); ++i) EXPECT_EQ(p.video_pts[i], std::to_string(i) + ",1") << path;
+  if (!p.first_audio.empty()) {
+    const long pts = std::stol(p.first_audio);
+    // Within one audio block of 0 (Vorbis reports its priming samples before 0).
+    EXPECT_GT(pts, -2048) << path;
+    EXPECT_LT(pts, 2048) << path << ": audio starts late";
+  }
+}
+
+// The frames of the part are the input's frames [first, first + count).
+void expect_frames(const std::vector<std::string>& input, const std::string& path, long first, size_t count) {
+  const auto frames = slicertest::video_frames(path);
+  ASSERT_EQ(frames.size(), count) << path;
+  EXPECT_EQ(slicertest::frame_index(input, frames.front()), first) << path;
+  EXPECT_TRUE(std::equal(frames.begin(), frames.end(), input.begin() + first)) << path;
+}
+
+TEST(SlicerWrite, TrimAsTrimvaleCallsIt) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10", "text:seconds=10"});
+  const auto r = slicertest::run_slicer({"-f", "00:00:02.50 00:00:06.25", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Processing output file(s) ...\n"
+                       "Status in     ReelSlicer : Skipping Part   1 ...\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Status in     ReelSlicer : Writing Part   2 into file " + part(dir, 1) + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Status in     ReelSlicer : Skipping Part   3 ...\n"), std::string::npos);
+  EXPECT_EQ(r.out.substr(r.out.size() - 19), "\nProcess finished!\n");
+  ASSERT_TRUE(fs::exists(part(dir, 1)));
+  EXPECT_FALSE(fs::exists(part(dir, 2)));
+
+  // From the key frame at or before 2.5 s (frame 50) to the frame before the first one at or after 6.25 s.
+  expect_frames(slicertest::video_frames(in), part(dir, 1), 50, 107);
+  expect_plays_from_zero(part(dir, 1), 3, 107);
+  const auto p = slicertest::probe_part(part(dir, 1));
+  // Audio covers the part's 4.28 s to within a packet; subtitles lie inside it.
+  const auto counts = slicertest::data_packet_counts(part(dir, 1));
+  ASSERT_EQ(counts.size(), 3u);
+  const double audio_seconds = static_cast<double>(counts[1]) * 1024.0 / 44100.0;
+  EXPECT_NEAR(audio_seconds, 4.28, 0.1);
+  ASSERT_FALSE(p.subtitles.empty());
+  for (const std::string& s : p.subtitles) EXPECT_LE(std::stol(s) + std::stol(s.substr(s.find(',') + 1)), 4280) << s;
+}
+
+TEST(SlicerWrite, SizeSplitKeepsEveryPacketOnce) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10", "audio:seconds=10"});
+  const auto r = slicertest::run_slicer({"-s", "200K", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto input_frames = slicertest::video_frames(in);
+  const auto input_counts = slicertest::data_packet_counts(in);
+  std::vector<size_t> totals(input_counts.size(), 0);
+  long next_frame = 0;
+  int n = 1;
+  for (; fs::exists(part(dir, n)); ++n) {
+    EXPECT_NE(r.out.find("Status in     ReelSlicer : Writing Part " + std::string(n < 10 ? "  " : " ") +
+                         std::to_string(n) + " into file " + part(dir, n) + "\n"),
+              std::string::npos);
+    const auto frames = slicertest::video_frames(part(dir, n));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(next_frame % 25, 0) << "part " << n << " does not start on a key frame";
+    expect_frames(input_frames, part(dir, n), next_frame, frames.size());
+    expect_plays_from_zero(part(dir, n), 3, frames.size());
+    next_frame += static_cast<long>(frames.size());
+    const auto counts = slicertest::data_packet_counts(part(dir, n));
+    ASSERT_EQ(counts.size(), totals.size());
+    for (size_t i = 0; i < counts.size(); ++i) totals[i] += counts[i];
+
+    // All BOS pages first; from part 2 on the Vorbis comment shares its page with the setup header.
+    const auto pages = ogmtest::read_pages(part(dir, n));
+    ASSERT_GE(pages.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(pages[i].bos) << "part " << n << " page " << i;
+    for (size_t i = 3; i < pages.size(); ++i) EXPECT_FALSE(pages[i].bos);
+    for (int serial = 0; serial < 3; ++serial) {
+      int eos = 0;
+      for (const auto& pg : pages) eos += pg.serial == serial && pg.eos;
+      EXPECT_EQ(eos, 1) << "part " << n << " stream " << serial;
+    }
+    if (n > 1) {
+      std::vector<int> vorbis_pages;
+      for (const auto& pg : pages)
+        if (pg.serial == 1) vorbis_pages.push_back(pg.packets_ending);
+      ASSERT_GE(vorbis_pages.size(), 2u);
+      EXPECT_EQ(vorbis_pages[1], 2) << "part " << n;
+    }
+  }
+  EXPECT_GE(n - 1, 3);
+  EXPECT_EQ(next_frame, 250);
+  EXPECT_EQ(totals, input_counts);
+}
+
+TEST(SlicerWrite, PartLimit) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"audio:seconds=10"});
+  const auto r = slicertest::run_slicer({"-s", "100K", "-n", "3", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(part(dir, 3)));
+  EXPECT_FALSE(fs::exists(part(dir, 4)));
+  const size_t a = slicertest::video_frames(part(dir, 1)).size(), b = slicertest::video_frames(part(dir, 2)).size();
+  const size_t c = slicertest::video_frames(part(dir, 3)).size();
+  EXPECT_EQ(a + b + c, 250u);
+  EXPECT_GT(c, a);  // the last part holds the rest
+  expect_plays_from_zero(part(dir, 3), 2, c);
+}
+
+TEST(SlicerWrite, SeveralKeptStretches) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10"});
+  const auto input = slicertest::video_frames(in);
+  // Frames from 10 (key frame 0) to 60, and from 100 (a key frame) to 160.
+  const auto r = slicertest::run_slicer({"-f", "10 60 100 160", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Writing Part   1 into file " + part(dir, 1)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Writing Part   3 into file " + part(dir, 2)), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(part(dir, 3)));
+  expect_frames(input, part(dir, 1), 0, 60);
+  expect_frames(input, part(dir, 2), 100, 60);
+  expect_plays_from_zero(part(dir, 1), 2, 60);
+  expect_plays_from_zero(part(dir, 2), 2, 60);
+
+  // Stretches 30-60 and 70-90 with no key frame between 60 and 70 meet at key frame 75.
+  fs::remove(part(dir, 1));
+  fs::remove(part(dir, 2));
+  const auto merged = slicertest::run_slicer({"-f", "30 60 70 90", in}, dir.path());
+  ASSERT_EQ(merged.exitCode, 0) << merged.err;
+  expect_frames(input, part(dir, 1), 25, 50);
+  expect_frames(input, part(dir, 2), 75, 15);
+  EXPECT_FALSE(fs::exists(part(dir, 3)));
+}
+
+TEST(SlicerWrite, SubtitlesAcrossCuts) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  // One line runs across the start cut (2 s), one lies inside, one runs across the end cut (6 s);
+  // empty packets fill the gaps.
+  slicertest::make_movie(in, {"text:subs=1+2/Across start;3.5+1/Inside;5.5+2/Across end", "vorbis:seconds=10"});
+  const auto r = slicertest::run_slicer({"-f", "00:00:02.00 00:00:06.00", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto p = slicertest::probe_part(part(dir, 1));
+  ASSERT_TRUE(p.ok);
+  // "pts,duration" in ms: the rest of the first line, a gap, the inside line, a gap, the start of the last.
+  const std::vector<std::string> expected = {"1,1000", "1000,500", "1500,1000", "2500,1000", "3500,500"};
+  EXPECT_EQ(p.subtitles, expected);
+  expect_plays_from_zero(part(dir, 1), 3, 100);
+
+  // A line over two size cuts is shown in three parts.
+  TempDir dir2;
+  const std::string in2 = dir2.file("movie.ogm");
+  slicertest::make_movie(in2, {"text:subs=2+6/Long,fill=0"}, "");
+  const auto s = slicertest::run_slicer({"-s", "60K", in2}, dir2.path());
+  ASSERT_EQ(s.exitCode, 0) << s.err;
+  long shown = 0;
+  for (int n = 1; fs::exists(part(dir2, n)); ++n) {
+    const auto q = slicertest::probe_part(part(dir2, n));
+    ASSERT_TRUE(q.ok) << n;
+    for (const auto& sub : q.subtitles) shown += std::stol(sub.substr(sub.find(',') + 1));
+  }
+  EXPECT_EQ(shown, 6000);
+}
+
+TEST(SlicerWrite, TitlesAndChaptersInEveryPart) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10"});
+  const auto r = slicertest::run_slicer({"-s", "250K", "-t", "Show{{ - Part %n}}", in}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(part(dir, 3)));
+  const auto first = slicertest::video_comments(part(dir, 1));
+  const auto second = slicertest::video_comments(part(dir, 2));
+  // Part 1 ends at the 4 s key frame: the chapter at 4 s starts exactly there and goes with part 2.
+  EXPECT_EQ(first, (std::vector<std::string>{"TITLE=Show - Part 1", "CHAPTER01=00:00:00.000", "CHAPTER01NAME=Intro",
+                                             "CHAPTER02=00:00:04.000", "CHAPTER02NAME=Middle"}))
+      << r.out;
+  EXPECT_EQ(second.front(), "TITLE=Show - Part 2");
+  ASSERT_GE(second.size(), 3u);
+  EXPECT_EQ(second[1], "CHAPTER01=00:00:00.000");
+
+  // One written part with part titles beyond it: the main title without its section.
+  fs::remove_all(dir.path() + "/x");
+  for (int n = 1; fs::exists(part(dir, n)); ++n) fs::remove(part(dir, n));
+  const auto one = slicertest::run_slicer({"-f", "50 100", "-t", "Show{{ - Part %n}}", "-c", "0", in}, dir.path());
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const auto only = slicertest::video_comments(part(dir, 1));
+  EXPECT_EQ(only, (std::vector<std::string>{"TITLE=Show", "CHAPTER01=00:00:00.000", "CHAPTER01NAME=Intro",
+                                            "CHAPTER02=00:00:02.000", "CHAPTER02NAME=Middle", "CHAPTER03=00:00:06.000",
+                                            "CHAPTER03NAME=End"}));
+  const auto titled = slicertest::run_slicer({"-f", "50 100", "--titles", "1", "First", in}, dir.path());
+  ASSERT_EQ(titled.exitCode, 0) << titled.err;
+  EXPECT_EQ(slicertest::video_comments(part(dir, 1)).front(), "TITLE=First");
+}
+
+}  // namespace

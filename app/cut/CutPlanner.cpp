@@ -115,8 +115,9 @@ ToolCommand CutPlanner::cutCommand(const Job &job, int i, const Times &times)
                            + QStringLiteral(" -o ") + part);
     case ToolFamily::OggMedia: {
         const QString list = fiveDigitFraction(s) + sp + fiveDigitFraction(e);
-        return program(job.tools.oggCutter, {QStringLiteral("-f"), list, job.file},
-                       job.tools.oggCutter + QStringLiteral(" -f ") + quoted(list) + sp + qfile);
+        return program(job.tools.oggCutter, {QStringLiteral("-f"), list, job.oggInput()},
+                       job.tools.oggCutter + QStringLiteral(" -f ") + quoted(list) + sp
+                           + quoted(job.oggInput()));
     }
     case ToolFamily::WindowsMedia:
         return program(job.tools.first,

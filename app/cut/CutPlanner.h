@@ -30,6 +30,10 @@ public:
         ToolPaths tools;
         QStringList rmTags;    // RealMedia tag arguments (TagSets::rmTagsArguments)
         QString rmTagsText;    // the same as command-line text (TagSets::getRmTagsPara)
+        // What the Ogg Media cutter reads: a link to the source inside the target folder, so
+        // that the part it writes beside its input lands there; empty means the source.
+        QString cutterInput;
+        QString oggInput() const { return cutterInput.isEmpty() ? file : cutterInput; }
     };
 
     // One segment's times as rsFormat gives them for the family's layout and adjustments.
@@ -48,12 +52,14 @@ public:
 
     // "mp3" for an mp2 source, the extension itself otherwise.
     static QString partExtension(const QString &ext);
+    // The link through which the Ogg Media cutter reads the source (a temporary name).
+    static QString oggCutterLink() { return QStringLiteral("~tmpSrc.ogm"); }
     // "~tmpS001.mp3" for i = 0.
     static QString partName(int i, const QString &partExt);
     // "split_001.mp2" for i = 0.
     static QString resultName(int i, const QString &ext);
-    // The file the Ogg Media cutter leaves for its first kept stretch: the source's base name
-    // followed by " - Part 1.ogm".
+    // The file the Ogg Media cutter leaves for its first kept stretch, beside its input: the
+    // input's base name followed by " - Part 1.ogm".
     static QString oggCutterOutput(const QString &file);
 
     // Cut command of segment i into part i. Empty program for a family without tools.

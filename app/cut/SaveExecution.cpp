@@ -21,7 +21,7 @@ QString crLf()
 } // namespace
 
 SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
-    : m_engine(engine), m_job(job), m_busy(engine.prompter(), engine.tools())
+    : m_engine(engine), m_job(job), m_plan(job.plan), m_busy(engine.prompter(), engine.tools())
 {
 }
 
@@ -134,7 +134,9 @@ SaveExecution::Step SaveExecution::cutSegments()
             return Step::Stop;
         const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
         const CutPlanner::Times times{t.startText, t.endText, t.startSec, t.endSec};
-        const ToolCommand command = CutPlanner::cutCommand(plan, i, times);
+        if (i == 0 && plan.family == ToolFamily::OggMedia)
+            linkCutterInput();
+        const ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
         const QString part = CutPlanner::partName(i, CutPlanner::partExtension(plan.ext));
         m_parts << part;
         m_joinList += CutPlanner::joinItem(plan.family, part, i);
@@ -149,14 +151,32 @@ SaveExecution::Step SaveExecution::cutSegments()
         const Step ran = runTool(command, false);
         if (ran != Step::Next)
             return ran;
-        if (plan.family == ToolFamily::OggMedia) {
-            QFile::remove(inFolder(part));
-            QFile::rename(inFolder(CutPlanner::oggCutterOutput(plan.file)), inFolder(part));
-        }
+        if (plan.family == ToolFamily::OggMedia)
+            takeCutterOutput(part);
         if (!isGood(inFolder(part), isWav()))
             return Step::Fail;
     }
     return Step::Next;
+}
+
+void SaveExecution::linkCutterInput()
+{
+    // The cutter writes its part beside the file it reads; reading through a link in the
+    // target folder keeps that part out of the source's folder (which may be read-only, or
+    // hold a file of that name).
+    const QString link = inFolder(CutPlanner::oggCutterLink());
+    QFile::remove(link);
+    if (QFile::link(m_plan.file, link))
+        m_plan.cutterInput = link;
+}
+
+void SaveExecution::takeCutterOutput(const QString &part)
+{
+    const QString made = QFileInfo(m_plan.oggInput()).absolutePath() + QLatin1Char('/')
+        + CutPlanner::oggCutterOutput(m_plan.oggInput());
+    QFile::remove(inFolder(part));
+    if (!QFile::rename(made, inFolder(part)) && QFile::copy(made, inFolder(part)))
+        QFile::remove(made);
 }
 
 SaveExecution::Step SaveExecution::finishSplit()
@@ -187,7 +207,7 @@ SaveExecution::Step SaveExecution::finishTrim()
             return Step::Stop;
         if (plan.family == ToolFamily::ElementaryAudio)
             FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true, m_joinList);
-        const Step ran = runTool(CutPlanner::joinCommand(plan, m_joinList, m_parts, m_job.target), true);
+        const Step ran = runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target), true);
         if (ran != Step::Next)
             return ran;
         if (plan.family == ToolFamily::Midi)

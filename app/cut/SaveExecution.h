@@ -39,12 +39,15 @@ private:
     SaveJob::Outcome fail();
     SaveJob::Outcome stop();
     void removeTemporaries();
+    void linkCutterInput();
+    void takeCutterOutput(const QString &part);
     void removeFile(const QString &path, bool release);
     QString inFolder(const QString &name) const;
     bool isWav() const { return m_job.toolSet == 9; }
 
     CutEngine &m_engine;
     const SaveJob &m_job;
+    CutPlanner::Job m_plan;   // the job's plan, with the Ogg cutter's input once linked
     BusyDialog m_busy;
     QStringList m_parts;
     QStringList m_results;

@@ -119,7 +119,7 @@ void MciDevice::seekTo(double deviceSeconds)
 MciCoreSlot MciDevice::release()
 {
     if (slot_.video)
-        slot_.video->hide();
+        slot_.video->clear();
     if (slot_.core)
         slot_.core->unload();
     return std::move(slot_);

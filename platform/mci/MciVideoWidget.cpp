@@ -117,6 +117,13 @@ void MciVideoWidget::place(int x, int y, int w, int h)
     raise();
 }
 
+void MciVideoWidget::clear()
+{
+    hide();
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_ = QImage();
+}
+
 void MciVideoWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

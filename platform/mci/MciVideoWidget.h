@@ -25,6 +25,8 @@ public:
 
     bool isRendering() const { return context_ != nullptr; }
     void place(int x, int y, int w, int h);
+    // Hides the widget and forgets its picture (the core is about to take another file).
+    void clear();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

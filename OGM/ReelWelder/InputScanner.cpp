@@ -12,8 +12,10 @@ namespace {
 // The first pass belongs to the merger's main module and reports under its name.
 const char* this_module() { return "ReelWelder"; }
 
-constexpr int64_t kInputBuffer = 8 * 1024 * 1024;
+// The first pass reads the head and the tail of each input, not its body: a small buffer serves.
+constexpr int64_t kInputBuffer = 1024 * 1024;
 constexpr long kReadRequest = 32768;
+constexpr int64_t kTailWindow = 256 * 1024;
 }  // namespace
 
 InputScanner::InputScanner(name_mesh& input, video_info* video) : input_(input), video_(video) {}
@@ -26,8 +28,55 @@ InputScanner::ogm_track* InputScanner::find_track(int serial) {
   return nullptr;
 }
 
-void InputScanner::run() {
+// Pages of the input from its current position to its end, through a fresh sync state; stop()
+// ends the reading early. Returns false when stopped. Bytes skipped to find a page are reported
+// unless the reading starts in the middle of the file, where the first page is looked for.
+template <typename PageFn, typename StopFn>
+bool InputScanner::read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop) {
   static const char* const op = "get_next_page";
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  struct sync_guard {
+    ogg_sync_state* s;
+    ~sync_guard() { ogg_sync_clear(s); }
+  } guard{&sync};
+  ogg_page page;
+  for (;;) {
+    const long seek = ogg_sync_pageseek(&sync, &page);
+    if (seek < 0) {
+      if (report_skips) OGM_WARNING(op, "ogg_sync_pageseek failed, %d bytes skipped\n", static_cast<int>(-seek));
+      continue;
+    }
+    if (seek == 0) {
+      char* region = ogg_sync_buffer(&sync, kReadRequest);
+      if (!region) OGM_RAISE(op, "ogg_sync_buffer failed");
+      const int64_t got = file.read(region, kReadRequest);
+      if (got <= 0) return true;
+      ogg_sync_wrote(&sync, static_cast<long>(got));
+      continue;
+    }
+    on_page(&page);
+    if (stop()) return false;
+  }
+}
+
+bool InputScanner::headers_complete() const {
+  for (const auto& t : tracks_)
+    if (!t->headers_done) return false;
+  return data_seen_;
+}
+
+bool InputScanner::ends_known() const {
+  bool any = false;
+  for (const auto& t : tracks_) {
+    const serials_mesh& s = *t->stream;
+    if (s.is_ogm_video()) return s.last_granule >= 0;
+    any = any || s.last_granule >= 0;
+  }
+  return any || tracks_.empty();
+}
+
+void InputScanner::run() {
   std::unique_ptr<InputFile> file;
   try {
     file = std::make_unique<InputFile>(input_.name.c_str(), kInputBuffer, true);
@@ -35,39 +84,31 @@ void InputScanner::run() {
     OGM_FATAL("main", "Could not create a new InputStream\n");
   }
   const int64_t size = file->size();
-  int64_t step = size / 409600;
-  if (step < 1) step = 1;
-  int64_t pages = 0;
-
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  struct sync_guard {
-    ogg_sync_state* s;
-    ~sync_guard() { ogg_sync_clear(s); }
-  } guard{&sync};
-
-  ogg_page page;
-  for (;;) {
-    const long seek = ogg_sync_pageseek(&sync, &page);
-    if (seek < 0) {
-      OGM_WARNING(op, "ogg_sync_pageseek failed, %d bytes skipped\n", static_cast<int>(-seek));
-      continue;
+  // From the start until every stream has given its header packets (the first data page follows
+  // all first pages).
+  const bool stopped = !read_pages(
+      *file, true,
+      [&](ogg_page* page) {
+        if (ogg_page_bos(page) && !find_track(ogg_page_serialno(page))) {
+          process_header_page(page);
+        } else {
+          data_seen_ = true;
+          process_page(page);
+        }
+      },
+      [&] { return headers_complete(); });
+  if (stopped) {
+    // Where the streams end is told by their last pages: read the tail, widening it until the
+    // video stream (else any stream) has shown a granule, up to the rest of the file.
+    const int64_t headers_end = file->tell();
+    for (int64_t window = kTailWindow;; window *= 2) {
+      const int64_t from = size - window > headers_end ? size - window : headers_end;
+      if (file->seek(from, 0) != from) OGM_FATAL("get_next_page", "Could not seek in file %s\n", input_.name.c_str());
+      read_pages(*file, false, [&](ogg_page* page) { process_page(page); }, [] { return false; });
+      if (from == headers_end || ends_known()) break;
     }
-    if (seek == 0) {
-      char* region = ogg_sync_buffer(&sync, kReadRequest);
-      if (!region) OGM_RAISE(op, "ogg_sync_buffer failed");
-      const int64_t got = file->read(region, kReadRequest);
-      if (got <= 0) break;
-      ogg_sync_wrote(&sync, static_cast<long>(got));
-      continue;
-    }
-    if (ogg_page_bos(&page) && !find_track(ogg_page_serialno(&page)))
-      process_header_page(&page);
-    else
-      process_page(&page);
-    if (++pages % step == 0 && size > 0)
-      report_progress(static_cast<double>(file->tell()) * 100.0 / static_cast<double>(size));
   }
+  if (size > 0) report_progress(100.0);
 }
 
 void InputScanner::process_header_page(ogg_page* page) {

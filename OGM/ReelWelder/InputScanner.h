@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "InputFile.h"
 #include "name_mesh.h"
 #include "ogm_format.h"
 
@@ -25,7 +26,8 @@ class InputScanner {
   InputScanner(const InputScanner&) = delete;
   InputScanner& operator=(const InputScanner&) = delete;
 
-  // Reads every page of the input (fatal reports abort the run).
+  // Reads the input's first pages up to the end of every stream's header packets, then its last
+  // pages for where each stream ends (fatal reports abort the run).
   void run();
 
  private:
@@ -42,6 +44,12 @@ class InputScanner {
     serials_mesh* stream = nullptr;
   };
 
+  template <typename PageFn, typename StopFn>
+  bool read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop);
+  // Every stream has given packets 0 to 2 and a page after the first pages was seen.
+  bool headers_complete() const;
+  // The end of the stream that times the input is known: the OGM video stream, else any stream.
+  bool ends_known() const;
   void process_header_page(ogg_page* page);
   void process_page(ogg_page* page);
   void take_packets(ogm_track& track);
@@ -51,4 +59,5 @@ class InputScanner {
   name_mesh& input_;
   video_info* video_;
   std::vector<std::unique_ptr<ogm_track>> tracks_;
+  bool data_seen_ = false;
 };

@@ -44,7 +44,9 @@ results=$(compare welder cat_twice)
 t_welder=$(median_of "$results" welder)
 t_cat=$(median_of "$results" cat_twice)
 mb=$(echo "scale=1; ($(stat -c %s "${parts[@]}" | paste -sd+)) / 1000000" | bc -l)
-mem=$(peak_kib "$bin/ReelWelder" -o "$out" "${parts[@]}")
+# Peak resident memory (the program's own progress lines on standard error are kept apart).
+/usr/bin/time -f %M -o "$scratch/mem" "$bin/ReelWelder" -o "$out" "${parts[@]}" >/dev/null 2>&1
+mem=$(tail -n 1 "$scratch/mem")
 cleanup
 echo "join of three parts (${made_by}), ${mb} MB in all, median of $runs runs"
 echo "  ReelWelder            : ${t_welder} s"

@@ -193,7 +193,12 @@ void MCI::openMCI(const QString &FileName, qint32 hWnd, const QString &aliasName
         if (rc == 0)
             m_isAudioOnly = true;
     } else {
-        send(QStringLiteral("open \"") + FileName + QStringLiteral("\" type ") + m_deviceType
+        // A quote inside the name is doubled, so the name cannot end early and add words of
+        // its own to the command (names with quotes exist here, though not on the original
+        // platform; every other name is sent exactly as it is).
+        QString quotedName = FileName;
+        quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        send(QStringLiteral("open \"") + quotedName + QStringLiteral("\" type ") + m_deviceType
              + QStringLiteral(" alias ") + m_playerAlias + QStringLiteral(" parent ")
              + QString::number(m_parentWnd) + QStringLiteral(" style child"));
         setTimeFormat(QStringLiteral("frames"));

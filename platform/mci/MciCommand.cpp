@@ -27,11 +27,23 @@ int MciCommand::parse(const std::string& text, MciCommand& out)
             break;
         std::string word;
         if (text[i] == '"') {
-            const size_t close = text.find('"', i + 1);
-            if (close == std::string::npos)
+            // Inside quotes a doubled quote stands for one quote character, so that any file
+            // name (on this system a name may contain quotes) reads back exactly.
+            bool closed = false;
+            for (++i; i < n; ++i) {
+                if (text[i] != '"') {
+                    word += text[i];
+                } else if (i + 1 < n && text[i + 1] == '"') {
+                    word += '"';
+                    ++i;
+                } else {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+            }
+            if (!closed)
                 return kErrNoClosingQuote;
-            word = text.substr(i + 1, close - i - 1);
-            i = close + 1;
         } else {
             while (i < n && !std::isspace(static_cast<unsigned char>(text[i])))
                 word += text[i++];

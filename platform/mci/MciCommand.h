@@ -13,7 +13,8 @@ struct MciCommand {
     std::string device;             // as written (quotes removed)
     std::vector<std::string> words; // the rest, quotes removed, case kept
 
-    // Splits on blanks; a double-quoted run is one word. Returns a return code (0 = parsed).
+    // Splits on blanks; a double-quoted run is one word, in which "" stands for one quote.
+    // Returns a return code (0 = parsed).
     static int parse(const std::string& text, MciCommand& out);
 
     // Word i lower-cased, or "" beyond the end.

@@ -57,6 +57,13 @@ TEST_F(MCIStrings, OpenSendsStopCloseOpenAndTimeFormat)
     EXPECT_EQ(mci.lastResult(), 275);
 }
 
+TEST_F(MCIStrings, QuotesInANameAreDoubled)
+{
+    mci.openMCI(QStringLiteral("/m/say \"hi\".mpg"), 77, QStringLiteral("Trimvale"));
+    EXPECT_EQ(device.log.value(2),
+              "open \"/m/say \"\"hi\"\".mpg\" type mpegvideo alias Trimvale parent 77 style child");
+}
+
 TEST_F(MCIStrings, OpenWithoutParentWarnsAndGoesOn)
 {
     EXPECT_EQ(mci.playerAlias(), "MyPlayer");

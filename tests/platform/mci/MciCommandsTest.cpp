@@ -321,6 +321,22 @@ TEST_F(MciCommands, CloseAndCloseAll)
     EXPECT_EQ(mci("status one mode").text, "stopped");
 }
 
+TEST_F(MciCommands, QuotesInsideANameAreDoubled)
+{
+    const std::string name = testmedia::folder() + "/say \"hi\" alias x.wav";
+    std::filesystem::copy_file(testmedia::path(Kind::Wav), name,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string doubled;
+    for (char c : name)
+        doubled += c == '"' ? std::string("\"\"") : std::string(1, c);
+    ASSERT_EQ(mci("open \"" + doubled + "\" type mpegvideo alias q").rc, 0);
+    EXPECT_EQ(mci("status q length").text, "3000");
+    EXPECT_EQ(mci("status x mode").rc, mci::kErrInvalidDeviceName) << "the name added no alias";
+    // Undoubled, the name ends at its first inner quote and the rest is refused.
+    EXPECT_NE(mci("open \"" + name + "\" type mpegvideo alias q2").rc, 0);
+    EXPECT_EQ(mci("status q2 mode").rc, mci::kErrInvalidDeviceName);
+}
+
 TEST_F(MciCommands, ErrorsComeAsMciReturnCodes)
 {
     const std::string notMedia = testmedia::folder() + "/notes.txt";

@@ -92,6 +92,25 @@ TEST_F(SlicerCli, RunsThatEndBeforeCutting) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("movie - Part 1.ogm")));
 }
 
+TEST_F(SlicerCli, PartFileThatCannotBeCreated) {
+  std::filesystem::create_directory(dir.file("movie - Part 1.ogm"));
+  std::filesystem::create_directory(dir.file("movie - Part 1.ogm/keep"));
+  const auto r = slicertest::run_slicer({"-s", "200K", "movie.ogm"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Error in next_outfile (ReelSlicer) @ "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Could not create file movie - Part 1.ogm\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
+}
+
+TEST_F(SlicerCli, DamagedInputOnlyWarns) {
+  ogmtest::make_fixture(dir.file("damaged.ogm"), {"video:frames=250", "audio:seconds=10"}, "", {{300000, 64}});
+  const auto r = slicertest::run_slicer({"-s", "200K", "damaged.ogm"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Warnning in get_next_page (ReelSlicer) @ "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" bytes skipped\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("damaged - Part 2.ogm")));
+}
+
 TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
   ogmtest::make_fixture(dir.file("two.ogm"), {"video:frames=50", "video:frames=50"});
   const auto two = slicertest::run_slicer({"-s", "10K", "two.ogm"}, dir.path());

@@ -174,6 +174,23 @@ TEST_F(SlicerPlan, ThrownStretchWithoutKeyFrameMergesTheKeptOnes) {
             std::string::npos);
 }
 
+TEST_F(SlicerPlan, ThrownStretchAfterTheLastKeyFrameRunsToTheEnd) {
+  const auto r = plan({"-f", "10 230 235 240"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("[KeyFrame position : Frame    225 (00:00:09.00000)]\n"
+                       "There is no keyframe next to the Beginning of this subset, its End will be set to the end of "
+                       "the clip\n"
+                       "Subset : Frame    250 (00:00:10.00000) -> Frame    240 (00:00:09.60000)  [KEPT]\n"
+                       "This subset is not valid, and will be skipped\n"
+                       "Subset : Frame    230 (00:00:09.20000) -> End of Clip  [THROWN]\n"),
+            std::string::npos)
+      << r.out;
+  const auto ends = part_ends(r.out);
+  ASSERT_EQ(ends.size(), 2u) << r.out;
+  EXPECT_EQ(ends[1].frame, 230);
+  EXPECT_EQ(ends[1].kind, "KEPT");
+}
+
 TEST_F(SlicerPlan, NoKeyFrameAborts) {
   ogmtest::make_fixture(dir.file("nokey.ogm"), {"video:frames=100,key=0"});
   const auto verify = slicertest::run_slicer({"-v", "-f", "10 20 30 40", "nokey.ogm"}, dir.path());

@@ -1,0 +1,224 @@
+// trimvale-cut: the headless cutter. Marks segments of a media file and saves them as one
+// trimmed file or as one file each, with the same engine and tools as the main program.
+#include "BatchPrompter.h"
+#include "MciPlayerPort.h"
+
+#include "core/MediaCatalogue.h"
+#include "cut/CutEngine.h"
+#include "cut/PrivateTempFolder.h"
+#include "cut/RangeList.h"
+#include "cut/TimeText.h"
+#include "cut/ToolStore.h"
+#include "process/GenreTable.h"
+#include "process/TagSets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: trimvale-cut [options] -o TARGET SOURCE START-END [START-END ...]\n"
+    "       trimvale-cut [options] --split DIR SOURCE START-END [START-END ...]\n"
+    "\n"
+    "Saves the segments of SOURCE without re-encoding: joined in the order given into TARGET\n"
+    "(a trim), or each into DIR/split_001.EXT, split_002.EXT ... (a split).\n"
+    "Times are seconds (75.5) or [hh:]mm:ss.ss (01:15.50); an empty END means the file's end.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output TARGET  the trimmed file (its extension is the source's when left out)\n"
+    "  --split DIR          save each segment as a file of its own in DIR\n"
+    "  -f, --force          replace an existing TARGET (a split always replaces its results)\n"
+    "  --tags               give MP2/MP3 results an ID3v1 tag from the values below\n"
+    "                       (RealMedia and Windows Media results get them from their tools)\n"
+    "  --title T, --artist A, --album A, --year Y, --comment C, --genre N (0-147)\n"
+    "  -q, --quiet          no progress lines\n"
+    "  -v, --verbose        show the tools' own output on standard error\n"
+    "  -h, --help           this text\n"
+    "\n"
+    "Progress goes to standard output, problems to standard error. Ctrl+C stops the job and\n"
+    "removes what it made. Exit status: 0 saved, 1 not saved, 2 bad command line.\n";
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "trimvale-cut: %s\n%s", text.toUtf8().constData(), kUsage);
+    return 2;
+}
+
+std::optional<double> parseTime(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.contains(QLatin1Char(':')) ? TimeText::parseSeconds(text, &ok) : text.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+QString programFolder()
+{
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return exe.isEmpty() ? QDir::currentPath() + QLatin1Char('/') : QFileInfo(exe).absolutePath() + QLatin1Char('/');
+}
+
+struct Range
+{
+    QString text;
+    double start = 0;
+    std::optional<double> end;   // none: the file's end
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString target, splitFolder, source;
+    QList<Range> ranges;
+    bool force = false, tags = false, quiet = false, verbose = false;
+    TagSets tagSets;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        std::optional<QString> v;
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("-f") || a == QLatin1String("--force")) {
+            force = true;
+        } else if (a == QLatin1String("--tags")) {
+            tags = true;
+        } else if (a == QLatin1String("-q") || a == QLatin1String("--quiet")) {
+            quiet = true;
+        } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
+            verbose = true;
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--output") || a == QLatin1String("--split")
+                   || a == QLatin1String("--title") || a == QLatin1String("--artist")
+                   || a == QLatin1String("--album") || a == QLatin1String("--year")
+                   || a == QLatin1String("--comment") || a == QLatin1String("--genre")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a value"));
+            if (a == QLatin1String("--split"))
+                splitFolder = *v;
+            else if (a == QLatin1String("--title"))
+                tagSets.mp3.title = tagSets.rm.title = tagSets.wmv.title = *v;
+            else if (a == QLatin1String("--artist"))
+                tagSets.mp3.artist = tagSets.rm.author = tagSets.wmv.author = *v;
+            else if (a == QLatin1String("--album"))
+                tagSets.mp3.album = *v;
+            else if (a == QLatin1String("--year"))
+                tagSets.mp3.year = *v;
+            else if (a == QLatin1String("--comment"))
+                tagSets.mp3.comment = tagSets.rm.comment = *v;
+            else if (a == QLatin1String("--genre")) {
+                bool ok = false;
+                const int genre = v->toInt(&ok);
+                if (!ok || genre < 0 || genre >= GenreTable::names().size())
+                    return usageError(QStringLiteral("--genre takes a number from 0 to 147"));
+                tagSets.mp3.genre = genre;
+            } else
+                target = *v;
+        } else if (source.isEmpty() && !(a.startsWith(QLatin1Char('-')) && a.size() > 1)) {
+            source = a;
+        } else if (!source.isEmpty()) {
+            const int dash = a.indexOf(QLatin1Char('-'), 1);
+            const std::optional<double> start = dash > 0 ? parseTime(a.left(dash)) : std::nullopt;
+            const QString endText = dash > 0 ? a.mid(dash + 1) : QString();
+            const std::optional<double> end = endText.isEmpty() ? std::nullopt : parseTime(endText);
+            if (!start || (!endText.isEmpty() && !end))
+                return usageError(QStringLiteral("not a range START-END: ") + a);
+            ranges.append(Range{a, *start, end});
+        } else {
+            return usageError(QStringLiteral("unknown option ") + a);
+        }
+    }
+    if (source.isEmpty() || ranges.isEmpty())
+        return usageError(QStringLiteral("a source and at least one range are needed"));
+    if (target.isEmpty() == splitFolder.isEmpty())
+        return usageError(QStringLiteral("give either -o TARGET or --split DIR"));
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such file\n", source.toUtf8().constData());
+        return 1;
+    }
+    if (!MediaCatalogue::isCutExt(source)) {
+        std::fprintf(stderr, "trimvale-cut: %s: this kind of file cannot be cut\n", source.toUtf8().constData());
+        return 1;
+    }
+    if (!target.isEmpty()) {
+        if (QFileInfo(target).suffix().isEmpty())
+            target += QLatin1Char('.') + sourceInfo.suffix().toLower();
+        if (QFileInfo::exists(target) && !force) {
+            std::fprintf(stderr, "trimvale-cut: %s exists (use --force to replace it)\n", target.toUtf8().constData());
+            return 1;
+        }
+        target = QFileInfo(target).absoluteFilePath();
+    } else {
+        if (!QFileInfo(splitFolder).isDir()) {
+            std::fprintf(stderr, "trimvale-cut: %s: no such folder\n", splitFolder.toUtf8().constData());
+            return 1;
+        }
+        splitFolder = QFileInfo(splitFolder).absoluteFilePath() + QLatin1Char('/');
+    }
+
+    // A work folder of this run inside the user's private folder: the tools' fixed names
+    // there cannot meet those of another run, nor anything another user placed.
+    const QString privateFolder = PrivateTempFolder::settle();
+    if (privateFolder.isEmpty()) {
+        std::fprintf(stderr, "trimvale-cut: no private temporary folder can be made\n");
+        return 1;
+    }
+    const QString work = privateFolder + QStringLiteral("cut-") + QString::number(::getpid()) + QLatin1Char('/');
+    if (!PrivateTempFolder::ensure(work.chopped(1))) {
+        std::fprintf(stderr, "trimvale-cut: cannot make %s\n", work.toUtf8().constData());
+        return 1;
+    }
+
+    MciPlayerPort player;
+    if (!player.open(source, work)) {
+        QDir(work).removeRecursively();
+        std::fprintf(stderr, "trimvale-cut: %s: the player cannot open this file\n", source.toUtf8().constData());
+        return 1;
+    }
+    RangeList marks(player);
+    marks.setMedia(player.totalUnits(), player.totalSeconds(), player.totalUnits());
+    marks.clearMarks();
+    const double unitsPerSecond = player.totalUnits() / double(player.totalSeconds());
+    for (int i = 0; i < ranges.size(); ++i) {
+        const Range &r = ranges[i];
+        const qint32 start = qint32(std::lround(r.start * unitsPerSecond));
+        const qint32 end = r.end ? std::min(qint32(std::lround(*r.end * unitsPerSecond)), player.totalUnits())
+                                 : player.totalUnits();
+        const int before = marks.hasSegments() ? marks.lastIndex() + 1 : 0;
+        if (start < end)
+            marks.setMark(start, end);
+        if (!marks.hasSegments() || marks.lastIndex() + 1 != before + 1) {
+            QDir(work).removeRecursively();
+            std::fprintf(stderr, "trimvale-cut: range %d (%s) is empty or outside the file (%.2f s long)\n", i + 1,
+                         r.text.toUtf8().constData(), double(player.totalSeconds()));
+            return 1;
+        }
+    }
+
+    BatchPrompter prompter(target, splitFolder, tags, quiet);
+    BatchPrompter::installStopSignals();
+    ToolStore store(work, work, programFolder());
+    CutEngine engine(marks, player, prompter, store, tagSets);
+    engine.runner().setPassOutput(verbose);
+    const SaveJob::Outcome outcome = engine.saveRanges(splitFolder.isEmpty() ? 0 : 1);
+    QDir(work).removeRecursively();
+    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+}

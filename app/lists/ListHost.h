@@ -1,0 +1,43 @@
+// ListHost: what the playlist window needs from the main window and its player.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class PlayerPort;
+class RangeList;
+
+// The playlist window reads the open file and its segments through player() and ranges(), and
+// asks for every play, stop and save here; the main window stays the one that plays. Positions
+// are in the player's position units.
+class ListHost
+{
+public:
+    virtual ~ListHost() = default;
+
+    // The main player (open file, pause before a dialog) and the open file's segments.
+    virtual PlayerPort &player() = 0;
+    virtual RangeList &ranges() = 0;
+
+    // Plays an entry text (path, optionally "∥" and marks); fromList marks list play, so the
+    // list play mode decides what follows (playSingle).
+    virtual void playEntry(const QString &entry, bool fromList) = 0;
+    // Plays from..to of the open file once and stops there (a double-click on a mark line).
+    virtual void playRangeOnce(int index, qint32 from, qint32 to) = 0;
+    // Replaces the player's segments by the mark-list lines and shows them (applyMark).
+    virtual void applyMark(const QStringList &lines) = 0;
+    // "停止目前播放": the main window's stop button (moves on in list play modes 2 and 3).
+    virtual void stopCurrent() = 0;
+    // "停止全部播放": no next entry follows, and playback stops.
+    virtual void stopAll() = 0;
+    // No next entry follows when the playing file ends; the file plays on.
+    virtual void endListPlay() = 0;
+    // The list play mode changed: the stop buttons are re-checked (fncEbCheck).
+    virtual void playModeChanged() = 0;
+    // "另存指定檔案" and the .plt save: a copy under a name the person chooses (saveFile with
+    // the playlist window as owner).
+    virtual void saveFile(const QString &path) = 0;
+    // The add-at-end option changed in the playlist window; the main menu shows the same tick.
+    virtual void addAtEndChanged(bool /*on*/) {}
+};

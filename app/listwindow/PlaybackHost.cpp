@@ -1,0 +1,76 @@
+// PlaybackHost: forwarding the playlist window's requests to the playback model.
+#include "PlaybackHost.h"
+
+#include "player/PlaybackControl.h"
+
+PlaybackHost::PlaybackHost(PlaybackControl &playback)
+    : m_pc(playback)
+{
+}
+
+PlayerPort &PlaybackHost::player()
+{
+    return m_pc;
+}
+
+RangeList &PlaybackHost::ranges()
+{
+    return m_pc.ranges();
+}
+
+void PlaybackHost::playEntry(const QString &entry, bool fromList)
+{
+    m_pc.playSingle(entry, fromList);
+}
+
+void PlaybackHost::playRangeOnce(int index, qint32 from, qint32 to)
+{
+    // toLast: the run ends after this stretch, whatever segments follow it.
+    m_pc.playNextRS(0, index, false, from, to, true);
+}
+
+void PlaybackHost::applyMark(const QStringList &lines)
+{
+    m_pc.ranges().applyMark(lines);
+    m_pc.syncMarkButtons();
+    emit m_pc.changed();
+}
+
+void PlaybackHost::stopCurrent()
+{
+    // Only the list modes that move on (2 and 3) keep the list going; in mode 1 a stop would
+    // otherwise start the same file again.
+    const int mode = m_pc.playlist().playMode();
+    if (mode != 2 && mode != 3)
+        m_pc.setListState(0);
+    m_pc.mbStop_Click();
+}
+
+void PlaybackHost::stopAll()
+{
+    m_pc.setListState(0);
+    m_pc.shareBnStop(true, false, false);
+}
+
+void PlaybackHost::endListPlay()
+{
+    m_pc.setListState(0);
+    m_pc.fncEbCheck();
+}
+
+void PlaybackHost::playModeChanged()
+{
+    m_pc.fncEbCheck();
+}
+
+void PlaybackHost::saveFile(const QString &path)
+{
+    if (m_saveFile)
+        m_saveFile(path);
+}
+
+void PlaybackHost::addAtEndChanged(bool on)
+{
+    if (m_addAtEnd)
+        m_addAtEnd(on);
+}

@@ -1,0 +1,36 @@
+// PlaybackHost: the main window's playback model as the playlist window's ListHost.
+#pragma once
+
+#include "lists/ListHost.h"
+
+#include <functional>
+
+class PlaybackControl;
+
+// Plays, stops and marks through PlaybackControl. The save dialog belongs to the save engine,
+// which the session hands in with setSaveFile (without one, nothing is saved).
+class PlaybackHost : public ListHost
+{
+public:
+    explicit PlaybackHost(PlaybackControl &playback);
+
+    void setSaveFile(std::function<void(const QString &)> save) { m_saveFile = std::move(save); }
+    void setAddAtEndHandler(std::function<void(bool)> handler) { m_addAtEnd = std::move(handler); }
+
+    PlayerPort &player() override;
+    RangeList &ranges() override;
+    void playEntry(const QString &entry, bool fromList) override;
+    void playRangeOnce(int index, qint32 from, qint32 to) override;
+    void applyMark(const QStringList &lines) override;
+    void stopCurrent() override;
+    void stopAll() override;
+    void endListPlay() override;
+    void playModeChanged() override;
+    void saveFile(const QString &path) override;
+    void addAtEndChanged(bool on) override;
+
+private:
+    PlaybackControl &m_pc;
+    std::function<void(const QString &)> m_saveFile;
+    std::function<void(bool)> m_addAtEnd;
+};

@@ -1,0 +1,492 @@
+// frmList: the window frame — strips, page changes, hint line, menus, keys, settings and the
+// playlist port the main window's playback calls.
+#include "frmList.h"
+
+#include "ListBoxView.h"
+#include "core/Settings.h"
+#include "lists/LineFormat.h"
+#include "lists/ListHost.h"
+#include "lists/ListModel.h"
+#include "widgets/LumoButton.h"
+#include "widgets/LumoTab.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTwips = 15;   // twips per pixel of the settings' window places
+
+const QStringList kStripCaptions = {
+    QStringLiteral("第一區／相關清單與列表"), QStringLiteral("第二區／合併與切割功能"),
+    QStringLiteral("第三區／標籤內容修改"), QStringLiteral("第四區／MP3 音量調整")};
+
+const QList<QStringList> kPageCaptions = {
+    {QStringLiteral("播放清單一"), QStringLiteral("播放清單二"), QStringLiteral("播放清單三"),
+     QStringLiteral("播放清單四"), QStringLiteral("標記清單"), QStringLiteral("檔案列表")},
+    {QStringLiteral("多媒體合併"), QStringLiteral("多媒體切割"), QStringLiteral("一般檔案合併"),
+     QStringLiteral("一般檔案切割")},
+    {QStringLiteral("MP2、MP3 標籤"), QStringLiteral("RealMedia 標籤"),
+     QStringLiteral("WMV、WMA、ASF 標籤")},
+    {QStringLiteral("MP3 音量調整")}};
+
+const QList<int> kTabsPerRow = {3, 2, 3, 1};
+
+// The pages whose list the menu "加入項目到" copies from.
+bool isListPage(int code)
+{
+    return (code >= 0 && code <= 3) || code == 5 || code == 10 || code == 12;
+}
+
+} // namespace
+
+frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *parent)
+    : QMainWindow(parent)
+    , m_model(model)
+    , m_host(host)
+    , m_prompter(prompter)
+    , m_random(quint32(QTime::currentTime().msecsSinceStartOfDay()))
+    , m_tempFolder(QDir::tempPath() + QLatin1Char('/'))
+{
+    setObjectName(QStringLiteral("frmList"));
+    setWindowTitle(windowCaption());
+    resize(620, 470);
+    buildMenus();
+    buildStrips();
+    m_model.setTextMeasure([this](const QString &line) {
+        return m_lists[size_t(ListModel::MediaJoinList)]->fontMetrics().horizontalAdvance(line);
+    });
+    showFolder(QDir::homePath());
+    for (int list = 0; list < ListModel::ListCount; ++list)
+        renderList(list);
+    m_tabs[0]->setTabNow(m_model.lastShownPlaylist());
+    pageChanged();
+    loadMark();
+}
+
+frmList::~frmList()
+{
+    m_model.setTextMeasure({});
+}
+
+QString frmList::hintOf(int code, const QString &totalKb)
+{
+    if (code >= 0 && code <= 3)
+        return QStringLiteral("用滑鼠雙擊清單的指定項目，便可以播放該檔案");
+    switch (code) {
+    case 4:
+        return QStringLiteral("用滑鼠雙擊清單的指定項目，便可以播放該標記區段");
+    case 5:
+        return QStringLiteral("用滑鼠雙擊列表的指定項目，便可以播放該檔案");
+    case 10:
+    case 12:
+        return QStringLiteral("合併清單目前所有項目的總檔案大小是：") + totalKb + QStringLiteral(" KB");
+    case 11:
+        return QStringLiteral("多媒體切割，該切割片段仍然保有原本的可播放性質");
+    case 13:
+        return QStringLiteral("一般檔案切割，該切割片段並不保有原本的可執行性質");
+    case 20:
+    case 21:
+    case 22:
+        return QStringLiteral(" 確定要修改標籤時，請按功能表的「執行標籤修改」");
+    case 30:
+        return QStringLiteral(" 確定要調整音量時，請按功能表的「執行音量調整」");
+    default:
+        return {};
+    }
+}
+
+// ---- building ----
+
+void frmList::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *work = bar->addMenu(QStringLiteral("切換工作區"));
+    for (int i = 0; i < StripCount; ++i) {
+        QAction *a = work->addAction(kStripCaptions.at(i));
+        connect(a, &QAction::triggered, this, [this, i] { changeToTab(i, -1, false); });
+        mnuWorkArea << a;
+    }
+
+    QMenu *setting = bar->addMenu(QStringLiteral("播放清單設定"));
+    QMenu *modes = setting->addMenu(QStringLiteral("清單播放模式"));
+    const QStringList modeCaptions = {QStringLiteral("單次播放檔案"), QStringLiteral("循環播放檔案"),
+                                      QStringLiteral("循環播放清單"), QStringLiteral("隨機播放清單")};
+    for (int i = 0; i < modeCaptions.size(); ++i) {
+        QAction *a = modes->addAction(modeCaptions.at(i));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, i] { mnuPlaySetting_Click(i); });
+        mnuPlaySetting << a;
+    }
+    QMenu *formats = setting->addMenu(QStringLiteral("清單顯示模式"));
+    const QStringList formatCaptions = {QStringLiteral("目錄 → 檔名 → 標記"),
+                                        QStringLiteral("檔名 → 目錄 → 標記"),
+                                        QStringLiteral("檔名 → 標記 → 目錄")};
+    for (int i = 0; i < formatCaptions.size(); ++i) {
+        QAction *a = formats->addAction(formatCaptions.at(i));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, i] { mnuLineFmt_Click(i); });
+        mnuLineFmt << a;
+    }
+    mnuAddTo = setting->addMenu(QStringLiteral("加入項目到"));
+    const QStringList listCaptions = {QStringLiteral("播放清單一"), QStringLiteral("播放清單二"),
+                                      QStringLiteral("播放清單三"), QStringLiteral("播放清單四"),
+                                      QStringLiteral("多媒體合併清單"), QStringLiteral("一般檔案合併清單")};
+    for (int i = 0; i < listCaptions.size(); ++i) {
+        QAction *a = mnuAddTo->addAction(listCaptions.at(i));
+        connect(a, &QAction::triggered, this, [this, i] { mnuAddTo_Click(i); });
+        mnuAddToItem << a;
+    }
+    mnuToListEnd = setting->addAction(QStringLiteral("總是加到清單末尾"));
+    mnuToListEnd->setCheckable(true);
+    connect(mnuToListEnd, &QAction::triggered, this, [this] { mnuToListEnd_Click(); });
+    setting->addSeparator();
+    mnuPlayFile = setting->addAction(QStringLiteral("播放指定檔案"));
+    connect(mnuPlayFile, &QAction::triggered, this, [this] { mbPlay_Click(); });
+
+    // The run commands sit on the menu bar itself; their pages come with the processing jobs.
+    const QStringList runCaptions = {QStringLiteral("執行多媒體合併"), QStringLiteral("執行多媒體切割"),
+                                     QStringLiteral("執行一般檔案合併"), QStringLiteral("執行一般檔案切割"),
+                                     QStringLiteral("執行標籤修改"), QStringLiteral("執行音量調整")};
+    for (const QString &caption : runCaptions) {
+        QAction *a = bar->addAction(caption);
+        a->setEnabled(false);
+        mnuRun << a;
+    }
+}
+
+void frmList::buildStrips()
+{
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_stripStack = new QStackedWidget(client);
+    for (int s = 0; s < StripCount; ++s) {
+        auto *tab = new LumoTab(m_stripStack);
+        tab->setObjectName(QStringLiteral("LumoTab%1").arg(s));
+        const QStringList captions = kPageCaptions.at(s);
+        tab->setTabs(int(captions.size()));
+        tab->setTabsPerRow(kTabsPerRow.at(s));
+        tab->setAll_Caption(captions.join(LumoTab::CaptionSeparator));
+        QList<QWidget *> pages;
+        for (int p = 0; p < captions.size(); ++p) {
+            const int code = s * 10 + p;
+            QWidget *page = nullptr;
+            if (code <= 3)
+                page = buildListPage(code);
+            else if (code == 4)
+                page = buildMarkPage();
+            else if (code == 5)
+                page = buildBrowserPage();
+            else if (code == 10)
+                page = buildListPage(ListModel::MediaJoinList);
+            else if (code == 12)
+                page = buildListPage(ListModel::FileJoinList);
+            else
+                page = new QWidget(tab);   // filled by the processing pages
+            page->setObjectName(QStringLiteral("picTab%1(%2)").arg(s).arg(p));
+            pages << page;
+        }
+        tab->setPages(pages);
+        connect(tab, &LumoTab::Click, this, [this, s](int) {
+            if (s == m_strip)
+                pageChanged();
+        });
+        m_stripStack->addWidget(tab);
+        m_tabs << tab;
+    }
+    layout->addWidget(m_stripStack, 1);
+    m_lblNote = new QLabel(client);
+    m_lblNote->setObjectName(QStringLiteral("lblNote"));
+    layout->addWidget(m_lblNote);
+    m_buttonRow = buildButtonRow();
+    m_buttonRow->setParent(client);
+    layout->addWidget(m_buttonRow);
+    setCentralWidget(client);
+}
+
+// ---- strips and pages ----
+
+int frmList::workArea() const
+{
+    return m_strip * 10 + m_tabs.at(m_strip)->TabNow();
+}
+
+void frmList::changeToTab(int strip, int page, bool focus)
+{
+    if (strip < 0 || strip >= StripCount)
+        return;
+    m_strip = strip;
+    m_stripStack->setCurrentIndex(strip);
+    LumoTab *tab = m_tabs.at(strip);
+    if (page >= 0 && page != tab->TabNow())
+        tab->setTabNow(page);   // raises the handler through the strip's Click
+    if (workArea() != m_model.workArea())
+        pageChanged();   // another strip with its page unchanged
+    if (focus) {
+        show();
+        raise();
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmList::pageChanged()
+{
+    const int code = workArea();
+    m_model.showPage(code);
+    m_browserActive = code == 5;
+    if (m_browserActive && !m_browser.folder().isEmpty() && !QFileInfo(m_browser.folder()).isDir())
+        showFolder(m_browser.folder());
+    mnuAddTo->menuAction()->setVisible(isListPage(code));
+    m_buttonRow->setVisible(isListPage(code));
+    if (ListModel::isPlaylist(code))
+        renderList(code);
+    refreshHint();
+    updateListButtons();
+    refreshMenus();
+}
+
+QString frmList::hintText() const
+{
+    return m_lblNote->text();
+}
+
+void frmList::refreshHint()
+{
+    const int code = workArea();
+    QString kb;
+    if (code == 10)
+        kb = joinTotalKb(ListModel::MediaJoinList);
+    else if (code == 12)
+        kb = joinTotalKb(ListModel::FileJoinList);
+    m_lblNote->setText(hintOf(code, kb));
+}
+
+QString frmList::joinTotalKb(int list) const
+{
+    qint64 bytes = 0;
+    for (const QString &path : m_model.box(list).lines) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            bytes += info.size();
+    }
+    return FileBrowser::kbText(bytes);
+}
+
+void frmList::refreshMenus()
+{
+    for (int i = 0; i < mnuPlaySetting.size(); ++i)
+        mnuPlaySetting[i]->setChecked(i == m_model.playMode);
+    for (int i = 0; i < mnuLineFmt.size(); ++i)
+        mnuLineFmt[i]->setChecked(i == m_model.lineFormat());
+    mnuToListEnd->setChecked(m_model.addAtEnd);
+    for (QAction *a : mnuRun)
+        a->setEnabled(false);   // no processing page is built yet
+}
+
+// ---- menus ----
+
+void frmList::mnuPlaySetting_Click(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    m_model.mnuPlaySetting_Click(index);
+    refreshMenus();
+    m_host.playModeChanged();
+}
+
+void frmList::mnuLineFmt_Click(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    m_model.setLineFormat(index);
+    refreshMenus();
+    renderList(m_model.lastShownPlaylist());
+}
+
+void frmList::mnuAddTo_Click(int index)
+{
+    if (index < 0 || index >= ListModel::ListCount)
+        return;
+    const int code = workArea();
+    QString source;
+    if (code == 5)
+        source = m_browser.getFnFn();
+    else if (code == 10 || code == 12)
+        source = m_model.entryTextOfLine(m_model.targetList(), -1);
+    else if (ListModel::isPlaylist(code))
+        source = ListModel::isPlaylist(index) ? m_model.entryTextOfLine() : m_model.pathOfLine();
+    if (!source.isEmpty())
+        mnToList(index, source);
+}
+
+void frmList::mnuToListEnd_Click()
+{
+    m_model.addAtEnd = !m_model.addAtEnd;
+    refreshMenus();
+    m_host.addAtEndChanged(m_model.addAtEnd);
+}
+
+// ---- keys and closing ----
+
+void frmList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F1:
+        changeToTab(0, m_model.lastShownPlaylist(), true);
+        return;
+    case Qt::Key_F2:
+        changeToTab(0, 4, true);
+        return;
+    case Qt::Key_F3:
+        changeToTab(0, 5, true);
+        return;
+    default:
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+void frmList::closeEvent(QCloseEvent *event)
+{
+    // The window stays loaded for the whole run; closing only hides it.
+    hide();
+    event->ignore();
+}
+
+// ---- settings ----
+
+void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
+{
+    if (settings.listPos)
+        move(settings.listPos->x() / kTwips, settings.listPos->y() / kTwips);
+    else if (mainWindow)
+        move(mainWindow->pos() + QPoint(30, 30));
+    m_chkDoneToFn->setChecked(settings.doneToFn);
+    if (!settings.listDir.isEmpty()) {
+        if (showFolder(settings.listDir) && settings.listDirIdx >= 0
+            && settings.listDirIdx < m_browser.files().size())
+            selectBrowserFile(settings.listDirIdx);
+    }
+    refreshMenus();
+}
+
+void frmList::storeSettings(Settings &settings) const
+{
+    settings.listPos = QPoint(pos().x() * kTwips, pos().y() * kTwips);
+    settings.listDir = m_browser.folder();
+    settings.listDirIdx = m_browser.selected;
+    settings.doneToFn = m_chkDoneToFn->isChecked();
+}
+
+// ---- PlaylistPort ----
+
+int frmList::count() const
+{
+    if (m_browserActive)
+        return int(m_browser.files().size());
+    return int(m_model.box(m_model.lastShownPlaylist()).lines.size());
+}
+
+int frmList::selectedIndex() const
+{
+    if (m_browserActive)
+        return m_browser.selected;
+    return m_model.box(m_model.lastShownPlaylist()).selected;
+}
+
+void frmList::select(int index)
+{
+    if (m_browserActive) {
+        selectBrowserFile(index);
+        return;
+    }
+    const int list = m_model.lastShownPlaylist();
+    ListBox &box = m_model.box(list);
+    if (index < -1 || index >= box.lines.size())
+        return;
+    box.selected = index;
+    renderList(list);
+    updateListButtons();
+}
+
+int frmList::selectRandom()
+{
+    const int n = count();
+    if (n <= 0)
+        return -1;
+    const int index = int(m_random.bounded(quint32(n)));
+    select(index);
+    return index;
+}
+
+QString frmList::selectedEntry() const
+{
+    if (m_browserActive)
+        return m_browser.getFnFn();
+    return m_model.entryTextOfLine();
+}
+
+int frmList::playMode() const
+{
+    return m_model.playMode;
+}
+
+void frmList::setPlayMode(int mode)
+{
+    mnuPlaySetting_Click(mode);
+}
+
+void frmList::showPlaylist()
+{
+    changeToTab(0, m_model.lastShownPlaylist(), true);
+}
+
+void frmList::showMarkList()
+{
+    changeToTab(0, 4, true);
+    loadMark();
+}
+
+void frmList::showFileList(const QString &path)
+{
+    if (path.isEmpty() || !doneAfterSave(path, true))
+        changeToTab(0, 5, true);
+}
+
+void frmList::doneAfterSave(const QString &path)
+{
+    doneAfterSave(path, false);
+}
+
+void frmList::reloadMarkList()
+{
+    loadMark();
+}
+
+void frmList::setStopButtons(int current, int all)
+{
+    if (LumoButton *b = button(QStringLiteral("mbStop")))
+        b->setState(current);
+    if (LumoButton *b = button(QStringLiteral("mbStopLoop")))
+        b->setState(all);
+}
+
+void frmList::stopListLoop()
+{
+    m_host.endListPlay();
+}
+
+bool frmList::isForeground() const
+{
+    return isActiveWindow();
+}

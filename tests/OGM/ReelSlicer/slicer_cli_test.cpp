@@ -59,15 +59,38 @@ TEST_F(SlicerCli, HelpPrintsBannerAndUsageAndSucceeds) {
   const auto res = slicertest::run_slicer({"-s", "10K", "-h", "-c", "9", "nothing"}, dir.path());
   EXPECT_EQ(res.exitCode, 0);
   EXPECT_EQ(res.err.rfind("ReelSlicer v1.0a4 - an Ogg Media file cutter\n", 0), 0u) << res.err;
-  const std::string usage_start =
+  // The whole usage text, after the banner and its blank line.
+  const std::string usage =
       "Usage: ReelSlicer <option> <input>\n"
       "  <input>   input file\n"
       "  <option>  : -h             show this help\n"
       "              -s <size>      use size as split size\n"
-      "              -f \"frm\"       precise frames (frm) where to cut\n";
-  EXPECT_NE(res.err.find(usage_start), std::string::npos) << res.err;
-  EXPECT_NE(res.err.find(" - default behavior is \"-c 7\"\n"), std::string::npos);
-  EXPECT_NE(res.err.find(" - you can use <size>K and size <size>M to precise Kilo/Mega Bytes\n\n"), std::string::npos);
+      "              -f \"frm\"       precise frames (frm) where to cut\n"
+      "              -v             only tell where it would cut\n"
+      "              -n <num>       do not create more than n parts\n"
+      "              -t \"...\"       title to use\n"
+      "              --titles n ... titles of the parts (n=nb of titles precised)\n"
+      "              -c <id>        what to do with chapters?\n"
+      "                              (id is binary flags)\n"
+      "                  bit 1 -> throw away chapters belonging to previous part\n"
+      "                  bit 2 -> throw away chapters belonging to next parts\n"
+      "                  bit 3 -> keep the last chapter of the previous part\n\n"
+      "Nb :\n"
+      " - \"-c 0\" means keep all the chapters\n"
+      " - \"-c 1\" means throw away chapters belonging to previous parts\n"
+      " - \"-c 2\" means throw away chapters belonging to next parts\n"
+      " - \"-c 3\" means \"-c 1\" & \"-c 2\"\n"
+      " - \"-c 4\" means keep the last chapter of the previous part (equivalent to \"-c 0\")\n"
+      " - \"-c 5\" means \"-c 1\" & \"-c 4\"\n"
+      " - \"-c 6\" means \"-c 2\" & \"-c 4\"\n"
+      " - \"-c 7\" means \"-c 1\" & \"-c 2\" & \"-c 4\"\n"
+      " - default behavior is \"-c 7\"\n"
+      " - \"frm\" contains list of frame number and/or time (??:??:??.???] separated by spaces\n"
+      " - using the \"-n\" option may result in a last part bigger than your split size\n"
+      " - you can use <size>K and size <size>M to precise Kilo/Mega Bytes\n\n";
+  const size_t blank = res.err.find("\n\n");
+  ASSERT_NE(blank, std::string::npos) << res.err;
+  EXPECT_EQ(res.err.substr(blank + 2), usage);
   EXPECT_EQ(res.out, "\nProcess finished!\n");
 
   const auto bad = slicertest::run_slicer({"-c", "9", "-h"}, dir.path());

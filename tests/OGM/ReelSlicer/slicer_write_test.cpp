@@ -65,6 +65,61 @@ TEST(SlicerWrite, TrimAsTrimvaleCallsIt) {
   for (const std::string& s : p.subtitles) EXPECT_LE(std::stol(s) + std::stol(s.substr(s.find(',') + 1)), 4280) << s;
 }
 
+// Samples of an OGM data packet from its length bytes (a missing or zero value counts as 1).
+int64_t packet_samples(const std::string& packet) {
+  const auto first = static_cast<unsigned char>(packet[0]);
+  const int n = ((first & 2) << 1) | (first >> 6);
+  int64_t v = 0;
+  for (int i = n; i >= 1; --i) v = (v << 8) | static_cast<unsigned char>(packet[static_cast<size_t>(i)]);
+  return v > 0 ? v : 1;
+}
+
+TEST(SlicerWrite, TrimCutsTheAudioAtTheKeptFrames) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"audio:rate=8000,seconds=10,packet=1024", "vorbis:seconds=10"});
+  const auto r = slicertest::run_slicer({"-f", "00:00:02.5 00:00:06.25", "movie.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(part(dir, 1)));
+  EXPECT_FALSE(fs::exists(part(dir, 2)));
+  // Video: key frame 50 (2.00 s, the last one at or before 2.5 s) up to frame 156; frame 157 is the
+  // first at or after 6.25 s and begins the thrown rest.
+  expect_frames(slicertest::video_frames(in), part(dir, 1), 50, 107);
+  expect_plays_from_zero(part(dir, 1), 3, 107);
+
+  // Audio: the packets that start at or after 2.00 s, up to the one that runs across 6.28 s.
+  const auto source = ogmtest::read_packets(in);
+  const auto cut = ogmtest::read_packets(part(dir, 1));
+  ASSERT_EQ(source.serial_order.size(), 3u);
+  ASSERT_EQ(cut.serial_order.size(), 3u);
+  std::vector<std::string> expected;
+  int64_t start = 0, kept_end = 0;
+  for (const std::string& p : source.packets.at(source.serial_order[1])) {
+    if (p.empty() || (p[0] & 1)) continue;
+    if (start >= 16000 && start < 50240) {  // 2.00 s and 6.28 s at 8 kHz
+      expected.push_back(p);
+      kept_end = start + packet_samples(p);
+    }
+    start += packet_samples(p);
+  }
+  std::vector<std::string> got;
+  for (const std::string& p : cut.packets.at(cut.serial_order[1]))
+    if (!p.empty() && !(p[0] & 1)) got.push_back(p);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "the part's audio packets are not the input's packets from 2.00 s to 6.28 s";
+  // Its time line starts with the part at 2.00 s: the last granule is where those samples end.
+  int64_t last = -1;
+  for (int64_t g : cut.granules.at(cut.serial_order[1]))
+    if (g >= 0) last = g;
+  EXPECT_EQ(last, kept_end - 16000);
+  // The video's last page stamps frame 106 of the part: 107 frames, 4.28 s from 0.
+  int64_t last_frame = -1;
+  for (int64_t g : cut.granules.at(cut.serial_order[0]))
+    if (g >= 0) last_frame = g;
+  EXPECT_EQ(last_frame, 106);
+}
+
 TEST(SlicerWrite, SizeSplitKeepsEveryPacketOnce) {
   TempDir dir;
   const std::string in = dir.file("movie.ogm");
@@ -213,6 +268,47 @@ TEST(SlicerWrite, TitlesAndChaptersInEveryPart) {
   const auto titled = slicertest::run_slicer({"-f", "50 100", "--titles", "1", "First", in}, dir.path());
   ASSERT_EQ(titled.exitCode, 0) << titled.err;
   EXPECT_EQ(slicertest::video_comments(part(dir, 1)).front(), "TITLE=First");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlicerWrite, UnreadableCommentHeaderIsCarriedUnchanged) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  ogmtest::make_fixture(in, {"video:frames=250,key=25,badcomment=1", "vorbis:seconds=10"}, "Show");
+  const auto r = slicertest::run_slicer({"-s", "200K", "-t", "New{{ %n}}", "movie.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int parts = 0;
+  while (fs::exists(part(dir, parts + 1))) ++parts;
+  ASSERT_GE(parts, 2);
+  // Every part warns once for the video's comment header: part 1 while the headers are read,
+  // the later parts while their headers are sent again.
+  EXPECT_EQ(ogmtest::count_of(r.err, "There seem to be a non valid Comment Packet\n"), static_cast<size_t>(parts)) << r.err;
+  EXPECT_EQ(ogmtest::count_of(r.err, "Warnning in SlicerReader::prepare_packet (SlicerReader) @ "), 1u) << r.err;
+  EXPECT_EQ(ogmtest::count_of(r.err, " : Could not adjust comments for stream "), 1u) << r.err;
+  EXPECT_EQ(ogmtest::count_of(r.err, "Warnning in send_header_packets (ReelSlicer) @ "), static_cast<size_t>(parts - 1));
+  EXPECT_EQ(ogmtest::count_of(r.err, " : Could not adjust some comments\n"), static_cast<size_t>(parts - 1)) << r.err;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+
+  const auto source = ogmtest::read_packets(in);
+  const std::string& bad = source.packets.at(source.serial_order[0]).at(1);
+  const auto input_frames = slicertest::video_frames(in);
+  long next_frame = 0;
+  for (int n = 1; n <= parts; ++n) {
+    const auto p = ogmtest::read_packets(part(dir, n));
+    ASSERT_EQ(p.serial_order.size(), 2u);
+    EXPECT_EQ(p.packets.at(p.serial_order[0]).at(1), bad) << "part " << n;
+    const auto frames = slicertest::video_frames(part(dir, n));
+    expect_frames(input_frames, part(dir, n), next_frame, frames.size());
+    next_frame += static_cast<long>(frames.size());
+    // The Vorbis stream's own comments are still rewritten.
+    const auto& vorbis = p.packets.at(p.serial_order[1]);
+    ASSERT_GE(vorbis.size(), 2u);
+    EXPECT_NE(vorbis[1].find("TITLE=New " + std::to_string(n)), std::string::npos) << "part " << n;
+  }
+  EXPECT_EQ(next_frame, 250);
 }
 
 }  // namespace

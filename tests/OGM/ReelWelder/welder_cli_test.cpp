@@ -94,4 +94,18 @@ TEST_F(WelderCli, ANonOggReferenceIsRefused) {
   EXPECT_NE(r.err.find(": File junk.ogm is not a valid Ogg/Ogm file\n"), std::string::npos) << r.err;
 }
 
+TEST_F(WelderCli, AnUnreadableCommentHeaderEndsTheRun) {
+  weldtest::write_part(dir.file("bad.ogm"), {"video:frames=25,badcomment=1"}, "Show - Part 2", {});
+  const auto r = weldtest::run_welder({"-o", "out.ogm", "a.ogm", "bad.ogm"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("Error in process_packet \\(ReelWelder\\) @ \\d+ : "
+                                                  "There seem to be an invalid comment packet\n"
+                                                  "Error in process_packet \\(ReelWelder\\) @ \\d+ : "
+                                                  "Process aborted due to previous error\n")))
+      << r.err;
+  EXPECT_NE(r.out.find("Parsing input file [bad.ogm] ...\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Will apply the following streams mapping"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
+}
+
 }  // namespace

@@ -84,6 +84,7 @@ stream_spec parse_stream_spec(const std::string& text) {
     else if (key == "type") s.type_text = v;
     else if (key == "chapters") s.chapters = to_int(key, v);
     else if (key == "comment") s.comment = to_int(key, v) != 0;
+    else if (key == "badcomment") s.bad_comment = to_int(key, v) != 0;
     else if (key == "fps") s.fps = to_double(key, v);
     else if (key == "frames") s.frames = to_int(key, v);
     else if (key == "key") s.key_interval = to_int(key, v);

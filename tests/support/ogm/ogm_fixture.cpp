@@ -64,11 +64,18 @@ std::vector<unsigned char> ogm_header(const stream_spec& s, const char* type, co
   return h;
 }
 
-std::vector<unsigned char> comment_packet(vorbis_comment* vc) {
+std::vector<unsigned char> comment_packet(vorbis_comment* vc, bool broken = false) {
   ogg_packet op;
   if (vorbis_commentheader_out(vc, &op) != 0) throw std::runtime_error("vorbis_commentheader_out failed");
   std::vector<unsigned char> out(op.packet, op.packet + op.bytes);
   ogg_packet_clear(&op);
+  if (broken) {
+    // Type byte, "vorbis", vendor length and vendor text, then a comment count that promises more
+    // comments than the packet holds.
+    const size_t vendor = out[7] | (out[8] << 8) | (out[9] << 16) | (static_cast<size_t>(out[10]) << 24);
+    out.resize(11 + vendor);
+    out.insert(out.end(), {0x40, 0, 0, 0, 0x20, 0, 0, 0, 'X'});
+  }
   return out;
 }
 
@@ -104,7 +111,7 @@ class video_source : public source {
       vorbis_comment vc;
       vorbis_comment_init(&vc);
       add_comments(&vc, d, chapters);
-      headers.push_back(comment_packet(&vc));
+      headers.push_back(comment_packet(&vc, s.bad_comment));
       vorbis_comment_clear(&vc);
     }
   }
@@ -156,7 +163,7 @@ class pcm_source : public source {
       vorbis_comment vc;
       vorbis_comment_init(&vc);
       add_comments(&vc, d, chapters);
-      headers.push_back(comment_packet(&vc));
+      headers.push_back(comment_packet(&vc, s.bad_comment));
       vorbis_comment_clear(&vc);
     }
   }
@@ -195,7 +202,7 @@ class text_source : public source {
       vorbis_comment vc;
       vorbis_comment_init(&vc);
       add_comments(&vc, d, chapters);
-      headers.push_back(comment_packet(&vc));
+      headers.push_back(comment_packet(&vc, s.bad_comment));
       vorbis_comment_clear(&vc);
     }
     std::vector<subtitle> subs = s.subs;

@@ -26,6 +26,7 @@ struct stream_spec {
   std::string type_text;
   int chapters = -1;  // 1: this stream's comment header carries the chapters; -1: default choice
   bool comment = true;  // write a comment header (OGM streams)
+  bool bad_comment = false;  // that comment header is cut short after its vendor text: libvorbis refuses it
 
   // video
   double fps = 25.0;        // 25 or 23.976 (time unit 400000 or 417083)

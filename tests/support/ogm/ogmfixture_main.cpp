@@ -15,7 +15,7 @@ const char kUsage[] =
     "  audio   rate=8000 channels=1 seconds=10 tone=440 packet=1024   (OGM PCM audio)\n"
     "  text    seconds=10 subs=START+DURATION/TEXT;... fill=1          (times in seconds)\n"
     "  dshow   rate=8000 channels=1 seconds=10 packet=1024            (old DirectShow header)\n"
-    "  every stream: serial=N comment=1 chapters=0|1\n"
+    "  every stream: serial=N comment=1 badcomment=0|1 chapters=0|1\n"
     "  OGM streams: header=normal|short|badflag|timeunit0|spu0 type=TEXT\n"
     "Prints one line per stream: serial, header packets, data packets, last granule, pages.\n";
 }

@@ -59,8 +59,10 @@ ListBoxView::ListBoxView(QWidget *parent)
     setItemDelegate(new TabColumnDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    // Drops land on the viewport, which must take them itself.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setMouseTracking(true);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_rendering)

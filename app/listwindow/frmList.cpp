@@ -59,7 +59,7 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
 {
     setObjectName(QStringLiteral("frmList"));
     setWindowTitle(windowCaption());
-    resize(620, 470);
+    resize(780, 480);
     buildMenus();
     buildStrips();
     m_model.setTextMeasure([this](const QString &line) {

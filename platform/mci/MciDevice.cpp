@@ -18,6 +18,8 @@ constexpr double kLocalLoadTimeout = 15.0;
 constexpr double kStreamLoadTimeout = 60.0;
 // Estimated MPEG audio lengths closer than this to the true length are taken as they are.
 constexpr double kEstimateTolerance = 0.5;
+// How soon a pause must follow a play from a position to be taken as a move to that position.
+constexpr std::chrono::milliseconds kPlayThenPauseWindow{1000};
 
 std::string fourNumbers(int64_t a, int64_t b, int64_t c, int64_t d)
 {
@@ -236,13 +238,20 @@ int MciDevice::pause()
     slot_.core->setFlag("pause", true);
     if (mode_ == Mode::Playing && !slot_.core->getFlag("eof-reached")) {
         mode_ = Mode::Paused;
-        // The core may already show the next picture; no frame time has passed yet.
+        // Pause directly after play from: a move to that frame, whatever the core showed
+        // meanwhile. A pause a person gives later keeps the picture it stopped on.
         if (playedFromAt_ && framesAreVideo()
-            && std::chrono::duration<double>(std::chrono::steady_clock::now() - *playedFromAt_).count() < 1.0 / fps_)
+            && std::chrono::steady_clock::now() - *playedFromAt_ < kPlayThenPauseWindow)
             slot_.core->seekExact(anchorReal_);
     }
     playedFromAt_.reset();
     return kOk;
+}
+
+void MciDevice::commandArrived(const std::string& verb)
+{
+    if (verb != "pause")
+        playedFromAt_.reset();
 }
 
 int MciDevice::resume()

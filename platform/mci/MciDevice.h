@@ -33,6 +33,8 @@ public:
 
     int play(std::optional<int64_t> from, std::optional<int64_t> to, bool repeat, bool wait);
     int pause();
+    // Any command other than a pause ends the play-then-pause pattern (see playedFromAt_).
+    void commandArrived(const std::string& verb);
     int resume();
     int stop();
     int seek(int64_t to);
@@ -94,8 +96,10 @@ private:
     // devices this layer stands in for, a seek lands in proportion to the estimated length
     // (`stretch_` = estimated / true length) and the position then advances in real time from
     // that anchor, so the device's length is reached exactly when the file really ends.
-    // A pause within one frame of a play from a given position leaves the device exactly there
-    // (callers pause right after such a play to move to a frame).
+    // A pause that directly follows a play from a given position (no other command to this
+    // device in between, and soon after it) leaves the device exactly there: callers move to a
+    // frame by pausing right after such a play, and a busy machine may let the core show the
+    // next picture before the pause arrives.
     std::optional<std::chrono::steady_clock::time_point> playedFromAt_;
 
     double stretch_ = 1.0;

@@ -111,8 +111,10 @@ int MciSystem::send(const std::string& command, std::string* reply)
             const auto it = devices_.find(toLower(cmd.device));
             if (it == devices_.end())
                 rc = kErrInvalidDeviceName;
-            else
+            else {
+                it->second->commandArrived(cmd.verb);
                 rc = dispatch(*it->second, cmd, text);
+            }
         }
     }
     if (reply)

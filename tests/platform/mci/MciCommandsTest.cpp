@@ -198,6 +198,25 @@ TEST_F(MciCommands, ModeWordsPauseResumeStop)
     EXPECT_EQ(mci("status pr mode").text, "stopped");
 }
 
+TEST_F(MciCommands, PauseRightAfterPlayFromHoldsThatFrame)
+{
+    open(Kind::Video25, "pf");
+    ASSERT_EQ(mci("set pf time format frames").rc, 0);
+    ASSERT_EQ(mci("pause pf").rc, 0);
+    ASSERT_EQ(mci("play pf from 40 to 100").rc, 0);
+    // A slow caller: several pictures' time passes before the pause arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_EQ(mci("pause pf").rc, 0);
+    EXPECT_EQ(number("status pf position"), 40) << "pause directly after play from moves to that frame";
+    EXPECT_EQ(mci("status pf mode").text, "paused");
+
+    // Once anything else was asked in between, a pause keeps the picture it stops on.
+    ASSERT_EQ(mci("play pf from 20 to 100").rc, 0);
+    ASSERT_TRUE(eventually([] { return number("status pf position") >= 25; }));
+    ASSERT_EQ(mci("pause pf").rc, 0);
+    EXPECT_GE(number("status pf position"), 25);
+}
+
 TEST_F(MciCommands, SeekLeavesStoppedAtTargetAndStepMovesByFrames)
 {
     open(Kind::Video25, "sk");

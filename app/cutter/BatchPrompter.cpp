@@ -66,8 +66,11 @@ std::optional<QString> BatchPrompter::input(const QString &, const QString &, co
 void BatchPrompter::busyText(const QString &text)
 {
     const QByteArray line = oneLine(text);
-    if (m_quiet || line.isEmpty())
+    // The dialog is given the same text again when it shows and when the step starts: one
+    // line per step.
+    if (m_quiet || line.isEmpty() || line == m_lastLine)
         return;
+    m_lastLine = line;
     std::printf("%s\n", line.constData());
     std::fflush(stdout);
 }

@@ -4,6 +4,8 @@
 
 #include "core/Prompter.h"
 
+#include <QByteArray>
+
 #include <csignal>
 
 class BatchPrompter : public Prompter
@@ -33,5 +35,6 @@ private:
 
     QString m_target, m_folder;
     bool m_tags, m_quiet;
+    QByteArray m_lastLine;   // the progress line printed last
     int m_problems = 0;
 };

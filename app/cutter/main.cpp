@@ -174,6 +174,10 @@ int main(int argc, char **argv)
         splitFolder = QFileInfo(splitFolder).absoluteFilePath() + QLatin1Char('/');
     }
 
+    // From here Ctrl+C stops the run and removes what it made, the work folder included.
+    BatchPrompter prompter(target, splitFolder, tags, quiet);
+    BatchPrompter::installStopSignals();
+
     // A work folder of this run inside the user's private folder: the tools' fixed names
     // there cannot meet those of another run, nor anything another user placed.
     const QString privateFolder = PrivateTempFolder::settle();
@@ -191,6 +195,11 @@ int main(int argc, char **argv)
     if (!player.open(source, work)) {
         QDir(work).removeRecursively();
         std::fprintf(stderr, "trimvale-cut: %s: the player cannot open this file\n", source.toUtf8().constData());
+        return 1;
+    }
+    if (prompter.busyStopPressed()) {
+        QDir(work).removeRecursively();
+        std::fprintf(stderr, "trimvale-cut: %s\n", QStringLiteral("你已經中止程序！").toUtf8().constData());
         return 1;
     }
     RangeList marks(player);
@@ -213,8 +222,6 @@ int main(int argc, char **argv)
         }
     }
 
-    BatchPrompter prompter(target, splitFolder, tags, quiet);
-    BatchPrompter::installStopSignals();
     ToolStore store(work, work, programFolder());
     CutEngine engine(marks, player, prompter, store, tagSets);
     engine.runner().setPassOutput(verbose);

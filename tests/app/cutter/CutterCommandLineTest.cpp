@@ -1,0 +1,434 @@
+// trimvale-cut from the command line, as a user or a script runs it: trims and splits of
+// generated MP3, MP2, Ogg Vorbis, MPEG-1, WAV and Ogg Media files in folders whose names carry
+// spaces, double quotes, dollar signs and Chinese; its exit status and messages on failure;
+// Ctrl+C during a job. After every run the source is byte-identical and neither the target
+// folder nor the private work folder keeps anything of the job.
+#include "SaveFixture.h"
+
+#include "cut/SaveExecution.h"
+#include "process/Id3v1.h"
+#include "media_probe.h"
+#include "run_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sstream>
+
+namespace {
+
+struct CutRun
+{
+    int exit = -1;
+    QString out, err;
+};
+
+// A dialog text as the cutter prints it: a progress line joins the lines with spaces, a
+// message keeps them as lines.
+QString progressLine(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QStringLiteral("\r\n")))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.join(QLatin1Char(' '));
+}
+
+QString messageLines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QStringList nonEmptyLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+class CutterTest : public SaveFixture
+{
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        // The cutter's private folder lives under the runtime folder it is given.
+        runtimeFolder = root.path() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(runtimeFolder));
+        QFile::setPermissions(runtimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        return env;
+    }
+
+    CutRun run(const QStringList &args, const QString &program = QStringLiteral(TRIMVALE_CUT_PATH))
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(root.path());
+        p.start(program, args);
+        CutRun r;
+        if (!p.waitForStarted() || !p.waitForFinished(120000))
+            return r;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    }
+
+    // What a job must never leave: parts and conversions beside the target, and the work
+    // folder of the run (tools, links) in the private folder.
+    void expectNothingLeft(const QString &targetFolder)
+    {
+        EXPECT_TRUE(leftovers(targetFolder).isEmpty()) << leftovers(targetFolder).join(' ').toStdString();
+        const QStringList work = QDir(runtimeFolder + QStringLiteral("/trimvale"))
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(work.isEmpty()) << work.join(' ').toStdString();
+    }
+
+    void expectTone(const QString &file, double at, int tone)
+    {
+        const double measured = toneAt(file, at - 0.4, at + 0.4);
+        EXPECT_NEAR(measured, tone, tone * 0.05) << "at " << at << " s of " << file.toStdString();
+    }
+
+    QString runtimeFolder;
+};
+
+struct Format
+{
+    const char *ext;
+    double grain;   // allowed duration error per cut, seconds (as in the engine's own tests)
+    double joint;   // allowed error per joint of a trim (Vorbis: one long block)
+};
+
+class CutterFormats : public CutterTest, public ::testing::WithParamInterface<Format>
+{
+protected:
+    void SetUp() override
+    {
+        CutterTest::SetUp();
+        ASSERT_TRUE(makeSource(QLatin1String(GetParam().ext))) << "ffmpeg could not make the fixture";
+        sourceBytes = bytes(source);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(bytes(source), sourceBytes) << "the source changed";
+        expectNothingLeft(outFolder);
+    }
+    QString ext() const { return QLatin1String(GetParam().ext); }
+
+    QByteArray sourceBytes;
+};
+
+} // namespace
+
+TEST_P(CutterFormats, TrimsAndSplitsFromTheCommandLine)
+{
+    const double grain = GetParam().grain;
+
+    // One segment from 12 s to the file's end.
+    const QString one = outFolder + QStringLiteral("一 \"段\" $1.") + ext();
+    CutRun r = run({QStringLiteral("-o"), one, source, QStringLiteral("12-")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    EXPECT_NEAR(duration(one), 6, grain + 0.03);
+    expectTone(one, 3, kTones[2]);
+    EXPECT_EQ(nonEmptyLines(r.out).last(), progressLine(SaveExecution::busyText(QStringLiteral("裁剪"), 1, 1)));
+
+    // Three segments out of time order, times in both spellings; the target's extension is
+    // the source's when left out.
+    const QString three = outFolder + QStringLiteral("三 段 $HOME");
+    r = run({QStringLiteral("--output"), three, source, QStringLiteral("00:13-16"), QStringLiteral("1-0:04"),
+             QStringLiteral("7.0-00:00:10.00")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QString trimmed = three + QLatin1Char('.') + ext();
+    EXPECT_NEAR(duration(trimmed), 9, 3 * grain + 2 * GetParam().joint + 0.03);
+    const int order[3] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        expectTone(trimmed, 3 * i + 1.5, kTones[order[i]]);
+    QStringList steps;
+    for (int step = 1; step <= 4; ++step)
+        steps << progressLine(SaveExecution::busyText(QStringLiteral("裁剪"), 4, step));
+    EXPECT_EQ(nonEmptyLines(r.out), steps);
+
+    // The same segments split into a folder of their own; -q prints nothing.
+    const QString folder = outFolder + QStringLiteral("分 \"割\" $x/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    r = run({QStringLiteral("-q"), QStringLiteral("--split"), folder, source, QStringLiteral("13-16"),
+             QStringLiteral("1-4"), QStringLiteral("7-10")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString result = folder + CutPlanner::resultName(i, ext());
+        EXPECT_NEAR(duration(result), 3, grain + 0.03) << result.toStdString();
+        expectTone(result, 1.5, kTones[order[i]]);
+    }
+    expectNothingLeft(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutterFormats,
+                         ::testing::Values(Format{"mp3", 0.06, 0}, Format{"mp2", 0.06, 0},
+                                           Format{"ogg", 0.01, 2048.0 / 44100}, Format{"mpg", 0.48, 0},
+                                           Format{"wav", 0.001, 0}),
+                         [](const auto &info) { return std::string(info.param.ext); });
+
+namespace {
+
+std::vector<int> videoPacketSizes(const QString &path)
+{
+    const testsupport::ProcessResult r = testsupport::runProcess(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
+                             "-of", "csv=p=0", path.toStdString()});
+    std::vector<int> sizes;
+    std::istringstream in(r.out);
+    for (int size; in >> size;)
+        sizes.push_back(size);
+    return sizes;
+}
+
+// Where the 60 frames of `from` starting at `first` appear in `result`; -1 when they do not.
+long findFrames(const std::vector<int> &result, const std::vector<int> &from, int first)
+{
+    const auto it = std::search(result.begin(), result.end(), from.begin() + first, from.begin() + first + 60);
+    return it == result.end() ? -1 : long(it - result.begin());
+}
+
+} // namespace
+
+TEST_F(CutterTest, TrimsAndSplitsOggMedia)
+{
+    // 25 frames a second with a key frame every second; each frame has its own size, so the
+    // kept stretches are found in the results. Starts between key frames keep the whole
+    // second from the key frame before.
+    source = mediaFolder + QStringLiteral("影 \"片\" $v.ogm");
+    const auto made = testsupport::runProcess(TRIMVALE_BIN_DIR "/ogmfixture",
+                                              {"-o", source.toStdString(), "video:frames=450,key=25",
+                                               "vorbis:seconds=18,channels=1"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::vector<int> sourceSizes = videoPacketSizes(source);
+    ASSERT_EQ(sourceSizes.size(), 450u);
+    const QByteArray before = bytes(source);
+    const QStringList segments = {QStringLiteral("13.5-16"), QStringLiteral("1.5-4"), QStringLiteral("7.5-10")};
+    const int keyStarts[3] = {13, 1, 7};
+
+    const QString trimmed = outFolder + QStringLiteral("三 段.ogm");
+    CutRun r = run(QStringList{QStringLiteral("-o"), trimmed, source} + segments);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const std::vector<int> joined = videoPacketSizes(trimmed);
+    EXPECT_NEAR(double(joined.size()), 9 * 25, 6);
+    long previous = -1;
+    for (int k : keyStarts) {
+        const long at = findFrames(joined, sourceSizes, k * 25);
+        EXPECT_GT(at, previous) << "stretch from " << k << " s";
+        previous = at;
+    }
+
+    const QString folder = outFolder + QStringLiteral("分割/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    r = run(QStringList{QStringLiteral("--split"), folder, source} + segments);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QString result = folder + CutPlanner::resultName(i, QStringLiteral("ogm"));
+        const std::vector<int> sizes = videoPacketSizes(result);
+        EXPECT_NEAR(double(sizes.size()), 3 * 25, 2) << result.toStdString();
+        EXPECT_EQ(findFrames(sizes, sourceSizes, keyStarts[i] * 25), 0) << result.toStdString();
+    }
+
+    EXPECT_EQ(bytes(source), before);
+    EXPECT_EQ(QDir(mediaFolder).entryList(QDir::Files), QStringList{QFileInfo(source).fileName()});
+    expectNothingLeft(outFolder);
+    expectNothingLeft(folder);
+}
+
+TEST_F(CutterTest, TagsAskedForLandOnTheResult)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QString target = outFolder + QStringLiteral("標 籤.mp3");
+    const CutRun r = run({QStringLiteral("--tags"), QStringLiteral("--title"), QStringLiteral("標題 \"$1\""),
+                       QStringLiteral("--artist"), QStringLiteral("歌手"), QStringLiteral("--genre"),
+                       QStringLiteral("17"), QStringLiteral("-o"), target, source, QStringLiteral("1-2"),
+                       QStringLiteral("7-8")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const auto record = Id3v1::read(target);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->title, QStringLiteral("標題 \"$1\""));
+    EXPECT_EQ(record->artist, QStringLiteral("歌手"));
+    EXPECT_EQ(record->genre, 17);
+
+    // Without --tags the result carries none.
+    const QString plain = outFolder + QStringLiteral("plain.mp3");
+    ASSERT_EQ(run({QStringLiteral("--title"), QStringLiteral("x"), QStringLiteral("-o"), plain, source,
+                   QStringLiteral("1-2")})
+                  .exit,
+              0);
+    EXPECT_FALSE(Id3v1::read(plain).has_value());
+    expectNothingLeft(outFolder);
+}
+
+TEST_F(CutterTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QString corrupt = mediaFolder + QStringLiteral("壞 \"c\" $x.mp3");
+    {
+        QFile f(corrupt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200000, '\x5a'));
+    }
+    // A WAV the player reads but the WAV cutter refuses: its samples are compressed.
+    const QString compressed = mediaFolder + QStringLiteral("壓 縮.wav");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=18:r=22050", "-c:a", "adpcm_ima_wav",
+                                     compressed.toStdString()}));
+    const QString existing = outFolder + QStringLiteral("已 有.mp3");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        QString input;     // the file that must stay as it was
+        QString target;    // a file that must not appear (or keep its bytes when it was there)
+        QString message;   // part of standard error
+    };
+    const QString t = outFolder + QStringLiteral("t.mp3");
+    const QList<Case> cases = {
+        {"missing source", {QStringLiteral("-o"), t, mediaFolder + QStringLiteral("無.mp3"), QStringLiteral("1-2")},
+         source, t, QStringLiteral("no such file")},
+        {"the source as target",
+         {QStringLiteral("--force"), QStringLiteral("-o"), source, source, QStringLiteral("1-2")}, source, {},
+         messageLines(QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！\r\n\r\n") + source)},
+        {"an existing target without --force", {QStringLiteral("-o"), existing, source, QStringLiteral("1-2")},
+         source, {}, QStringLiteral("exists (use --force to replace it)")},
+        {"an unwritable target folder",
+         {QStringLiteral("-o"), QStringLiteral("/proc/t.mp3"), source, QStringLiteral("1-2"), QStringLiteral("3-4")},
+         source, QStringLiteral("/proc/t.mp3"), messageLines(SaveExecution::failureText(false))},
+        {"a corrupt file the player cannot open", {QStringLiteral("-o"), t, corrupt, QStringLiteral("1-2")},
+         corrupt, t, QStringLiteral("the player cannot open this file")},
+        {"a compressed WAV the tool refuses",
+         {QStringLiteral("-o"), outFolder + QStringLiteral("t.wav"), compressed, QStringLiteral("1-2"),
+          QStringLiteral("3-4")},
+         compressed, outFolder + QStringLiteral("t.wav"), messageLines(SaveExecution::failureText(true))},
+        {"a range past the file's end", {QStringLiteral("-o"), t, source, QStringLiteral("1-2"), QStringLiteral("19-25")},
+         source, t, QStringLiteral("range 2 (19-25) is empty or outside the file")},
+        {"an empty range", {QStringLiteral("-o"), t, source, QStringLiteral("5-5")}, source, t,
+         QStringLiteral("range 1 (5-5) is empty or outside the file")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray input = bytes(c.input);
+        const QByteArray existingBytes = bytes(existing);
+        const CutRun r = run(c.args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("trimvale-cut: "))) << r.err.toStdString();
+        EXPECT_EQ(bytes(c.input), input);
+        EXPECT_EQ(bytes(existing), existingBytes);
+        if (!c.target.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(c.target));
+        }
+        expectNothingLeft(outFolder);
+    }
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList{QFileInfo(existing).fileName()});
+}
+
+TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QString t = outFolder + QStringLiteral("t.mp3");
+    const QList<QStringList> mistakes = {
+        {},
+        {QStringLiteral("-o"), t, source},                                     // no range
+        {source, QStringLiteral("1-2")},                                       // neither -o nor --split
+        {QStringLiteral("-o"), t, QStringLiteral("--split"), outFolder, source, QStringLiteral("1-2")},
+        {QStringLiteral("-o"), t, source, QStringLiteral("one-2")},
+        {QStringLiteral("-o"), t, source, QStringLiteral("1-2x")},
+        {QStringLiteral("-o"), t, source, QStringLiteral("12")},
+        {QStringLiteral("--genre"), QStringLiteral("148"), QStringLiteral("-o"), t, source, QStringLiteral("1-2")},
+        {QStringLiteral("--frobnicate"), QStringLiteral("-o"), t, source, QStringLiteral("1-2")},
+        {QStringLiteral("-o")},
+    };
+    for (const QStringList &args : mistakes) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CutRun r = run(args);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: trimvale-cut"))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(t));
+    }
+    const CutRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: trimvale-cut"))) << help.out.toStdString();
+    EXPECT_EQ(help.err, QString());
+    expectNothingLeft(outFolder);
+}
+
+TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
+{
+    // The cutter copied into a folder of its own takes its tools from there; the MP3 cutter
+    // there writes the start of its part, says so, and waits until it is ended.
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QByteArray before = bytes(source);
+    const QString app = root.path() + QStringLiteral("/cutter app/");
+    const QString toolPid = root.path() + QStringLiteral("/tool.pid");
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRIMVALE_CUT_PATH), app + QStringLiteral("trimvale-cut")));
+    {
+        QFile tool(app + QStringLiteral("trimvale-mp3splt"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        // Arguments: -n SOURCE START END -o PART
+        tool.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(toolPid) + "\"\nprintf partial > \"$6\"\n"
+                   "echo cutting\nexec sleep 60\n");
+    }
+    const auto exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(app + QStringLiteral("trimvale-cut"), exe);
+    QFile::setPermissions(app + QStringLiteral("trimvale-mp3splt"), exe);
+
+    const QString target = outFolder + QStringLiteral("中 止.mp3");
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(app + QStringLiteral("trimvale-cut"),
+            {QStringLiteral("-v"), QStringLiteral("-o"), target, source, QStringLiteral("13-16"),
+             QStringLiteral("1-4"), QStringLiteral("7-10")});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    while (!err.contains("cutting") && p.state() == QProcess::Running && p.waitForReadyRead(60000)) {
+        p.setReadChannel(QProcess::StandardError);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("cutting")) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(outFolder + CutPlanner::partName(0, QStringLiteral("mp3"))).size() > 0)
+        << "the first part is being written in the target's folder";
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    err += p.readAllStandardError();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("trimvale-cut: 你已經中止程序！"))) << err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(err).contains(messageLines(SaveExecution::failureText(false))));
+    EXPECT_FALSE(out.contains(progressLine(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 2))))
+        << "the remaining steps are skipped";
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(bytes(source), before);
+    QFile pidFile(toolPid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t tool = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the tool was left running";
+    EXPECT_TRUE(QDir(outFolder).entryList(QDir::Files).isEmpty());
+    expectNothingLeft(outFolder);
+}

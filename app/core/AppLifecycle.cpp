@@ -1,0 +1,99 @@
+// AppLifecycle: start-up and exit of the main program, step by step.
+#include "core/AppLifecycle.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+QString AppLifecycle::mp3SourcePath()
+{
+    return QStringLiteral("C:\\Program Files\\K-Lite Codec Pack\\filters\\mp3Source.ax");
+}
+
+QStringList AppLifecycle::regMp3SourceCommand(bool reg, const QString &path)
+{
+    QStringList command{QStringLiteral("RegSvr32.exe")};
+    if (!reg)
+        command << QStringLiteral("/u");
+    command << QStringLiteral("/s") << path;
+    return command;
+}
+
+void AppLifecycle::regMp3Source(LifecycleHost &host, bool reg)
+{
+    const QString path = mp3SourcePath();
+    if (host.fileExists(path))
+        host.startDetached(regMp3SourceCommand(reg, path));
+}
+
+QString AppLifecycle::commandText(const QString &commandLine)
+{
+    QString text = commandLine;
+    text.remove(QLatin1Char('"'));
+    return text;
+}
+
+bool AppLifecycle::startup(LifecycleHost &host, const QString &commandLine)
+{
+    const QString text = commandLine;
+    if (host.sendToRunning(text))
+        return false;
+    host.showSplash(true);
+    regMp3Source(host, false);
+    host.settlePaths();
+    host.layoutWindow();
+    host.drawProgramIcon();
+    host.closeLeftoverDevices();
+    host.resetControlDefaults();
+    host.dealMyResource(-1, false);
+    const bool iniThere = host.loadSettings();
+    host.applyWindowPlace();
+    host.resetPlayState();
+    if (!text.isEmpty())
+        host.playSingle(text);
+    host.showSplash(false);
+    if (!iniThere && host.helpExists())
+        host.openHelp();
+    if (host.startListChecked())
+        host.startListTimer();
+    host.installHook();
+    return true;
+}
+
+QString AppLifecycle::exitQuestion()
+{
+    return QStringLiteral("你選擇了結束與離開本軟體") + kCrLf
+        + QStringLiteral("但是你目前處於標記編輯的狀態") + kCrLf + kCrLf
+        + QStringLiteral("按「是」則結束與離開本軟體") + kCrLf
+        + QStringLiteral("按「否」則繼續使用本軟體");
+}
+
+QString AppLifecycle::uninstallText()
+{
+    return QStringLiteral("本軟體乃是綠色軟體－免安裝軟體") + kCrLf
+        + QStringLiteral("如果想移除 Trimvale 只要將安裝的") + kCrLf
+        + QStringLiteral("目錄與目錄下的檔案全部刪除即可") + kCrLf
+        + QStringLiteral("你可以使用「開啟安裝目錄」選項");
+}
+
+bool AppLifecycle::exit(LifecycleHost &host, Prompter &prompter, const QString &endTag)
+{
+    if (host.segmentsEdited()) {
+        host.pausePlayback();
+        if (prompter.message(exitQuestion(), QStringLiteral("注意事項"), Prompter::Buttons::YesNo,
+                             Prompter::Icon::Question)
+            != Prompter::Answer::Yes)
+            return false;
+    }
+    host.setClosing();
+    host.closeDevices();
+    host.dealMyResource(0, true);
+    host.unloadCapture();
+    if (endTag != noSaveTag())
+        host.saveSettings();
+    host.unloadPlaylist();
+    regMp3Source(host, true);
+    return true;
+}

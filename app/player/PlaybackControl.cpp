@@ -152,12 +152,17 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
     emit speedReset();
 
     m_player.openMCI(path, m_videoHost, mainAlias());
+    bool ok = m_player.isSuccess();
     layoutScales();
+    // The window places the picture; a file without one fails that placement harmlessly, so
+    // the outcome is the open's and then the play's, never the placement's.
     emit mediaOpened();
-    if (m_player.isSuccess())
+    if (ok) {
         applyFileMarks(marks);
+        ok = m_player.isSuccess();
+    }
 
-    if (m_player.isSuccess()) {
+    if (ok) {
         if (m_player.lengthCorrected) {
             m_panel.faultText = faultText(path);
             m_panel.faultVisible = true;
@@ -234,7 +239,9 @@ void PlaybackControl::mnuPlayLast_Click()
     if (m_prevFile.isEmpty())
         return;
     m_listState = 3;
-    newPlay(m_prevFile, QString());
+    // A copy: newPlay replaces prevFile with the file open now before it opens its path.
+    const QString last = m_prevFile;
+    newPlay(last, QString());
 }
 
 // ---- looks ----

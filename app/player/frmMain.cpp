@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kTwips = 15;   // twips per pixel of the settings' window places
 constexpr int kButtonH = 24;
+constexpr int kButtonW = 24;   // transport buttons
+constexpr int kMarkW = 45;     // mark buttons
 
 } // namespace
 
@@ -63,7 +65,7 @@ frmMain::frmMain(MCI &player, Prompter &prompter, QWidget *parent)
     connect(&m_controls, &PositionControls::changed, this, &frmMain::render);
     connect(&m_playback, &PlaybackControl::mediaOpened, this, [this] {
         m_iconFile = m_player.FileName();
-        WindowUtils::mdlIconOrbis(m_picAssIcon, m_iconFile, 0, 0, 16, 16);
+        WindowUtils::mdlIconOrbis(m_picAssIcon, m_iconFile, 4, 0, 16, 16);
         myPutSize();
     });
     connect(&m_playback, &PlaybackControl::showWindow, this, [this] {
@@ -118,29 +120,31 @@ void frmMain::buildPanel()
     m_picBnBk = new QWidget(m_picPlusBk);
     m_picBnBk->setObjectName(QStringLiteral("picBnBk"));
 
+    // Designed positions: the transport buttons one after another from the left; the mark
+    // buttons follow the last shown one (layoutPanel). mbNextItem's right edge plus the width
+    // of mbRngStart is 221, the figure the narrow-window rule counts with.
     const QStringList playTips{QStringLiteral("播放"), QStringLiteral("單次播放標記"),
                                QStringLiteral("循環播放標記")};
     for (int i = 0; i < 3; ++i) {
-        LumoButton *b = makeButton(QStringLiteral("mbPlay%1").arg(i), QStringLiteral("▶"), 28);
+        LumoButton *b = makeButton(QStringLiteral("mbPlay%1").arg(i), QStringLiteral("▶"), kButtonW);
         b->move(2, 2);
         b->SetToolTip(playTips[i]);
-        connect(b, &LumoButton::Click, this, [this] {
-            if (m_mbPlay[0]->State() < 2 || m_playback.playState() != PlaybackControl::Playing)
-                m_playback.mbPlay_Click();
-        });
+        // Latching: a held play button ignores the mouse until the model releases it.
+        b->setMode(2);
+        connect(b, &LumoButton::Click, &m_playback, &PlaybackControl::mbPlay_Click);
         m_mbPlay << b;
     }
     m_mbPlay[0]->raise();
     struct Spec { LumoButton **slot; const char *name; const char16_t *caption; const char16_t *tip; int x; int w; };
     const Spec specs[] = {
-        {&m_mbPause, "mbPause", u"❚❚", u"暫停", 31, 28},
-        {&m_mbStop, "mbStop", u"■", u"停止", 60, 28},
-        {&m_mbBackward, "mbBackward", u"◀◀", u"", 89, 28},
-        {&m_mbForward, "mbForward", u"▶▶", u"", 118, 28},
-        {&m_mbLastItem, "mbLastItem", u"|◀", u"上一個項目", 147, 28},
-        {&m_mbNextItem, "mbNextItem", u"▶|", u"下一個項目", 176, 28},
-        {&m_mbRngStart, "mbRngStart", u"標記開始", u"標記開始 ( [ 鍵 )", 205, 60},
-        {&m_mbRngEnd, "mbRngEnd", u"標記結束", u"標記結束 ( ] 鍵 )", 267, 60},
+        {&m_mbPause, "mbPause", u"❚❚", u"暫停", 27, kButtonW},
+        {&m_mbStop, "mbStop", u"■", u"停止", 52, kButtonW},
+        {&m_mbBackward, "mbBackward", u"◀◀", u"", 77, kButtonW},
+        {&m_mbForward, "mbForward", u"▶▶", u"", 102, kButtonW},
+        {&m_mbLastItem, "mbLastItem", u"|◀", u"上一個項目", 127, kButtonW},
+        {&m_mbNextItem, "mbNextItem", u"▶|", u"下一個項目", 152, kButtonW},
+        {&m_mbRngStart, "mbRngStart", u"標記開始", u"標記開始 ( [ 鍵 )", 177, kMarkW},
+        {&m_mbRngEnd, "mbRngEnd", u"標記結束", u"標記結束 ( ] 鍵 )", 224, kMarkW},
     };
     for (const Spec &s : specs) {
         *s.slot = makeButton(QString::fromLatin1(s.name), QString::fromUtf16(s.caption), s.w);
@@ -148,6 +152,13 @@ void frmMain::buildPanel()
         if (*s.tip)
             (*s.slot)->SetToolTip(QString::fromUtf16(s.tip));
     }
+    // Pause and stop are held down while they stand for the state; held, they ignore the mouse.
+    m_mbPause->setMode(2);
+    m_mbStop->setMode(2);
+    QFont markFont = m_mbRngStart->font();
+    markFont.setPixelSize(10);
+    m_mbRngStart->setFont(markFont);
+    m_mbRngEnd->setFont(markFont);
     connect(m_mbPause, &LumoButton::Click, &m_playback, &PlaybackControl::mbPause_Click);
     connect(m_mbStop, &LumoButton::Click, &m_playback, &PlaybackControl::mbStop_Click);
     connect(m_mbBackward, &LumoButton::Click, &m_controls, &PositionControls::mbBackward_Click);
@@ -166,20 +177,20 @@ void frmMain::buildPanel()
     m_mbSound->setFocusPolicy(Qt::NoFocus);
     m_mbSound->setMode(1);
     m_mbSound->SetToolTip(QStringLiteral("靜音"));
-    m_mbSound->setGeometry(2, 2, 26, kButtonH);
+    m_mbSound->setGeometry(2, 2, kButtonW, kButtonH);
     connect(m_mbSound, &LumoButton::Click, this, [this] {
         // The button latches itself; the controls take its new state.
         m_playback.panel().sound = m_mbSound->State() == 2 ? 0 : 2;
         m_controls.mbSound_Click();
     });
     m_volume = new VolumeTrack(m_controls, m_picSndBk);
-    m_volume->setGeometry(32, 6, 64, 16);
+    m_volume->setGeometry(30, 6, 66, 16);
 
     m_picMsgBk = new QWidget(m_picPlusBk);
     m_picMsgBk->setObjectName(QStringLiteral("picMsgBk"));
     m_picAssIcon = new QLabel(m_picMsgBk);
     m_picAssIcon->setObjectName(QStringLiteral("picAssIcon"));
-    m_picAssIcon->setGeometry(2, 2, 16, 16);
+    m_picAssIcon->setGeometry(0, 2, 20, 16);
     m_picAssIcon->setFocusPolicy(Qt::ClickFocus);
     auto label = [this](const char *name) {
         auto *l = new QLabel(m_picMsgBk);
@@ -291,6 +302,12 @@ void frmMain::myPutSize()
                         std::max(0, (m_videoH - m_lblFaultMP3->height()) / 2));
     layoutPanel();
     m_picPlusBk->move(0, m_client->height() - PanelHeight);
+    // The scale changed with the width: while the tick runs the thumb stands at the position.
+    if (m_playback.isTickEnabled()) {
+        m_playback.panel().thumbCentre =
+            double(m_player.getCurFrame()) * double(m_playback.ranges().unitWidth());
+        m_track->setThumbCentre(m_playback.panel().thumbCentre);
+    }
     m_layoutBusy = false;
 }
 
@@ -340,7 +357,8 @@ void frmMain::limitWindowSize(int videoWidth, int videoHeight)
     const int frameH = height() - m_client->height();
     const QSize minClient(MinVideoW + 2, MinVideoH + PanelHeight + 2);
     m_client->setMinimumSize(minClient);
-    if (videoWidth > 0 && videoHeight > 0) {
+    const bool asked = videoWidth > 0 && videoHeight > 0;
+    if (asked) {
         resize(std::max(videoWidth, MinVideoW) + 2 + frameW,
                std::max(videoHeight, MinVideoH) + PanelHeight + 2 + frameH);
     } else if (windowState() == Qt::WindowNoState
@@ -349,6 +367,9 @@ void frmMain::limitWindowSize(int videoWidth, int videoHeight)
                std::max(m_client->height(), minClient.height()) + frameH);
     }
     m_layoutBusy = false;
+    // The resize events of an asked size did nothing while the flag was up: lay out now.
+    if (asked)
+        myPutSize();
 }
 
 void frmMain::onResize()
@@ -548,9 +569,12 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonPress: {
-        // A left click on the video area or the warning label acts as Space.
+        // A left click on the video area (the picture included), the introduction or the
+        // warning label acts as Space.
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if ((watched == m_video || watched == m_lblFaultMP3 || watched == m_picNote)
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const bool inVideo = widget && (widget == m_video || m_video->isAncestorOf(widget));
+        if ((inVideo || watched == m_lblFaultMP3 || watched == m_picNote)
             && mouse->button() == Qt::LeftButton) {
             m_keys.space();
             return true;

@@ -1,0 +1,599 @@
+// The main window driven as a person drives it, on the offscreen platform with the real player
+// and generated media: menus, keys, clicks on the video area, the seek track, the step, speed and
+// sound controls, the video placement under the size options, the time labels of a long file,
+// the narrow-window rule, drops and the help pages.
+#include "KeyMap.h"
+#include "MCI.h"
+#include "MainMenus.h"
+#include "MciSystem.h"
+#include "MciVideoWidget.h"
+#include "PlaybackKit.h"
+#include "SeekTrack.h"
+#include "SegmentStrip.h"
+#include "TestMedia.h"
+#include "VolumeTrack.h"
+#include "core/MediaCatalogue.h"
+#include "frmMain.h"
+#include "run_process.h"
+#include "widgets/LumoButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <clocale>
+#include <cstring>
+#include <functional>
+
+using testmedia::Kind;
+
+namespace {
+
+QString media(Kind kind)
+{
+    return QString::fromStdString(testmedia::path(kind));
+}
+
+// Files this suite makes itself with ffmpeg, in a folder removed at the end of the run.
+testsupport::TempDir &ownFolder()
+{
+    static testsupport::TempDir dir;
+    return dir;
+}
+
+QString makeMedia(const std::string &name, const std::vector<std::string> &input)
+{
+    const std::string out = ownFolder().file(name);
+    if (!QFileInfo::exists(QString::fromStdString(out))) {
+        std::vector<std::string> args{"-v", "error", "-y"};
+        args.insert(args.end(), input.begin(), input.end());
+        args.push_back(out);
+        const auto r = testsupport::runProcess("/usr/bin/ffmpeg", args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    return QString::fromStdString(out);
+}
+
+// One second of a 640x480 picture.
+QString video640()
+{
+    return makeMedia("v640.mp4", {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=5:duration=1",
+                                  "-c:v", "mpeg4"});
+}
+
+// Two hours of silence, small enough to make in a few seconds.
+QString twoHours()
+{
+    return makeMedia("long.mp3", {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "7200",
+                                  "-c:a", "libmp3lame", "-b:a", "8k"});
+}
+
+// Lets window events and timer ticks run until `done` holds or `ms` pass.
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win = std::make_unique<frmMain>(player, prompter);
+        win->setPlaylist(&list);
+        win->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        // A video area of 1000x400.
+        win->limitWindowSize(1000, 400);
+        QTest::qWait(20);
+    }
+    void TearDown() override
+    {
+        win.reset();
+        player.closeAllMCI();
+    }
+
+    MainMenus &menus() { return win->menus(); }
+    PlaybackControl &pc() { return win->playback(); }
+    LumoButton *button(const char *name) { return win->button(QString::fromLatin1(name)); }
+    QString status() { return win->statusLine()->text(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(win->centralWidget(), Qt::Key(k), m);
+    }
+    void open(const QString &path)
+    {
+        prompter.openAnswers = {QStringList{path}};
+        menus().mnuOpen->trigger();
+    }
+    // A left press on the seek track at `x` pixels from the track's left edge.
+    void pressTrack(double x)
+    {
+        SeekTrack *t = win->seekTrack();
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(SeekTrack::Margin + int(x), t->height() / 2));
+    }
+    double unit() { return double(pc().ranges().unitWidth()); }
+    // The picture's rectangle within the video area.
+    QRect pictureRect()
+    {
+        auto *video = win->videoArea()->findChild<mci::MciVideoWidget *>();
+        return video && video->isVisible() ? video->geometry() : QRect();
+    }
+
+    RecordingSink sink;
+    MCI player{&sink};
+    ScriptedPrompter prompter;
+    FakeList list;
+    std::unique_ptr<frmMain> win;
+};
+
+TEST_F(MainWindow, StartsEmptyWithTheIntroductionAndItsColours)
+{
+    EXPECT_EQ(status(), QStringLiteral("請開啟新的檔案"));
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("Trimvale"));
+    EXPECT_TRUE(win->notePanel()->isVisible());
+    EXPECT_FALSE(win->faultLabel()->isVisible());
+    EXPECT_FALSE(menus().mnuPlayLast->isEnabled());
+    EXPECT_FALSE(menus().mnuSaveCap->isEnabled());
+    EXPECT_FALSE(menus().mnuSaveFile->isEnabled());
+    EXPECT_TRUE(menus().mnuKeepWH->isChecked());
+    EXPECT_FALSE(menus().mnuKeepDef->isChecked());
+    for (const char *name : {"mbPause", "mbBackward", "mbForward", "mbRngStart", "mbRngEnd"})
+        EXPECT_EQ(button(name)->State(), 3) << name;
+
+    struct Line { int index; const char16_t *text; QColor colour; };
+    const QColor yellow(255, 255, 0), white(255, 255, 255), red(255, 128, 128);
+    const Line lines[] = {
+        {0, u"Trimvale 目前可直接裁剪、分割", yellow}, {1, u" 、合併與切割的多媒體檔案類型", yellow},
+        {2, u"音樂格式有 WAV、PCM、Midi、MP1", white},  {3, u"、MP2、MP3、MPA、AC3、AAC", white},
+        {6, u"、DTS、WMA、RA、RMA 與 OGG", white},     {4, u"影片格式有 MPG、M1V、WMV、ASF、", white},
+        {5, u"RM、RAM、RMV、RMVB 與 OGM", white},      {7, u" 利用按鈕「標記開始」與「標記", yellow},
+        {8, u" 結束」設定你要剪輯的多重區段", yellow}, {9, u"利用「標記清單」作更準確的標記", red},
+    };
+    int lastY = -1;
+    for (const Line &l : lines) {
+        auto *label = win->notePanel()->findChild<QLabel *>(QStringLiteral("lblNote%1").arg(l.index));
+        ASSERT_NE(label, nullptr) << l.index;
+        EXPECT_EQ(label->text(), QString::fromUtf16(l.text));
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), l.colour) << l.index;
+        EXPECT_GT(label->y(), lastY) << "line " << l.index << " is below the one listed before it";
+        lastY = label->y();
+    }
+}
+
+TEST_F(MainWindow, OpensFromTheMenuAndAClickOnThePicturePausesAndPlays)
+{
+    const QString file = media(Kind::Video25);
+    open(file);
+    ASSERT_EQ(prompter.openRequests.size(), 1);
+    EXPECT_EQ(prompter.openRequests[0].filter, MediaCatalogue::openFilter());
+    EXPECT_EQ(prompter.openRequests[0].filterIndex, 1);
+    ASSERT_EQ(player.FileName(), file);
+    EXPECT_EQ(list.entries.size(), 0);
+    EXPECT_EQ(pc().listState(), 2) << "a file chosen in the open dialog plays as a list entry";
+
+    const QString name = QFileInfo(file).fileName();
+    EXPECT_EQ(win->windowTitle(), QStringLiteral(" ") + name + QStringLiteral(" - Trimvale"));
+    EXPECT_FALSE(win->notePanel()->isVisible());
+    EXPECT_EQ(win->totalTimeLabel()->text(), QStringLiteral("00:04"));
+    EXPECT_EQ(win->playButtons()[0]->State(), 2);
+    EXPECT_TRUE(menus().mnuSaveCap->isEnabled());
+    EXPECT_TRUE(menus().mnuSaveFile->isEnabled());
+    EXPECT_TRUE(menus().mnuExplorer->isEnabled());
+    auto *icon = win->findChild<QLabel *>(QStringLiteral("picAssIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << "the status row shows the file's icon";
+
+    ASSERT_TRUE(waitFor([&] { return status() != QStringLiteral("正在播放，進度 0 ％，播速 100 ％"); }, 3000));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("正在播放，進度 ")));
+    EXPECT_TRUE(status().endsWith(QStringLiteral(" ％，播速 100 ％")));
+
+    // A click in the video area, on the picture itself, acts as Space.
+    const QRect picture = pictureRect();
+    ASSERT_TRUE(picture.isValid());
+    QWidget *video = win->videoArea()->childAt(picture.center());
+    ASSERT_NE(video, nullptr);
+    QTest::mouseClick(video, Qt::LeftButton, {}, video->rect().center());
+    EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
+    EXPECT_EQ(button("mbPause")->State(), 2);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("暫停播放，進度 ")));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(pc().playState(), PlaybackControl::Playing);
+    key(Qt::Key_Space);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
+
+    // Stop with the button, then play again with it.
+    QTest::mouseClick(button("mbStop")->hwnd(), Qt::LeftButton);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("結束播放"));
+    EXPECT_EQ(button("mbStop")->State(), 2);
+    QTest::mouseClick(win->playButtons()[0]->hwnd(), Qt::LeftButton);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Playing);
+    EXPECT_EQ(player.getStatus(), QStringLiteral("playing"));
+
+    // "開啟上次檔案" after a second file.
+    open(media(Kind::Wav));
+    EXPECT_TRUE(menus().mnuPlayLast->isEnabled());
+    menus().mnuPlayLast->trigger();
+    EXPECT_EQ(player.FileName(), file);
+    EXPECT_EQ(pc().prevFile(), media(Kind::Wav));
+}
+
+TEST_F(MainWindow, MarksByKeysShowOnTheStripAndSegmentRunsEndOrCycle)
+{
+    open(media(Kind::Video25));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));  // pause
+    ASSERT_EQ(pc().playState(), PlaybackControl::Paused);
+    // Seeks on the track while paused stay paused; the keys mark where the player stands.
+    auto markAt = [&](int frame, int k) {
+        pressTrack(frame * unit());
+        ASSERT_NEAR(player.getCurFrame(), frame, 1);
+        key(k);
+    };
+    markAt(10, Qt::Key_BracketLeft);
+    markAt(20, Qt::Key_BracketLeft);
+    markAt(40, Qt::Key_BracketRight);
+    markAt(50, Qt::Key_BracketLeft);
+    markAt(50, Qt::Key_BracketRight);  // no width: refused
+    markAt(60, Qt::Key_BracketLeft);
+    markAt(75, Qt::Key_BracketRight);
+    const QList<RangeSegment> &segs = pc().ranges().segments();
+    const QString marks = pc().ranges().marksText();
+    ASSERT_EQ(marks.split(QLatin1Char(' ')).size(), 2) << marks.toStdString();
+
+    // Each closed segment has its box on the strip, placed on the track's scale, with its tooltip.
+    SegmentStrip *strip = win->segmentStrip();
+    EXPECT_TRUE(strip->isVisible());
+    int shown = 0;
+    for (int i = 0; i < segs.size(); ++i) {
+        if (!segs[i].isClosed())
+            continue;
+        ++shown;
+        QLabel *box = strip->boxes().value(i);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_NEAR(box->x(), SeekTrack::Margin + segs[i].startPos * unit(), 1.0);
+        EXPECT_NEAR(box->width(), segs[i].lengthPos * unit(), 1.0);
+        EXPECT_EQ(box->toolTip(), segs[i].tooltip);
+        EXPECT_FALSE(box->toolTip().isEmpty());
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(menus().mnuRngPlay[0]->isEnabled());
+
+    // Enter: the segments once, in order, then the stopped look.
+    key(Qt::Key_Return);
+    EXPECT_EQ(win->playButtons()[1]->State(), 2);
+    EXPECT_EQ(button("mbRngStart")->State(), 3);
+    QList<int> runs;
+    waitFor([&] {
+        if (runs.isEmpty() || runs.last() != pc().curPlaySeg())
+            runs << pc().curPlaySeg();
+        return pc().playState() == PlaybackControl::Stopped;
+    }, 6000);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Stopped);
+    EXPECT_EQ(runs.size(), 2);
+    EXPECT_LT(runs.value(0), runs.value(1));
+
+    // Ctrl+Enter cycles back to the first segment.
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(win->playButtons()[2]->State(), 2);
+    runs.clear();
+    waitFor([&] {
+        if (runs.isEmpty() || runs.last() != pc().curPlaySeg())
+            runs << pc().curPlaySeg();
+        return runs.size() >= 3;
+    }, 6000);
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Playing);
+
+    // A press on the track ends the run; normal play goes on from there.
+    pressTrack(30 * unit());
+    EXPECT_FALSE(player.isRngPlaying());
+    EXPECT_EQ(win->playButtons()[0]->State(), 2);
+    EXPECT_EQ(button("mbRngStart")->State(), 0);
+    EXPECT_EQ(button("mbRngEnd")->State(), 3);
+    EXPECT_NEAR(player.getCurFrame(), 30, 4);
+    EXPECT_TRUE(waitFor([&] { return player.getCurFrame() > 40; }, 3000)) << "it keeps playing";
+}
+
+TEST_F(MainWindow, ThumbDragIsClampedAndSeeksOnRelease)
+{
+    open(media(Kind::Video25));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));  // pause
+    pressTrack(20 * unit());
+    ASSERT_NEAR(player.getCurFrame(), 20, 1);
+
+    SeekTrack *t = win->seekTrack();
+    const QPoint grab = t->thumbRect().center();
+    QTest::mousePress(t, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(t, QPoint(t->width() + 200, grab.y()));
+    EXPECT_NEAR(player.getCurFrame(), 20, 1) << "no seek while dragging";
+    EXPECT_NEAR(t->thumbRect().center().x(), SeekTrack::Margin + t->trackWidth(), 1.0)
+        << "the thumb stops at the right end";
+    QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(t->width() + 200, grab.y()));
+    EXPECT_NEAR(sink.lastPlayFrom(), 100, 1);
+
+    QTest::mousePress(t, Qt::LeftButton, {}, t->thumbRect().center());
+    QTest::mouseMove(t, QPoint(-300, grab.y()));
+    EXPECT_EQ(t->thumbRect().center().x(), SeekTrack::Margin) << "and at the left end";
+    QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(-300, grab.y()));
+    EXPECT_LE(player.getCurFrame(), 1);
+}
+
+TEST_F(MainWindow, StepButtonsMenusAndTooltips)
+{
+    open(media(Kind::Video25));
+    LumoButton *forward = button("mbForward");
+    LumoButton *backward = button("mbBackward");
+    EXPECT_EQ(forward->toolTip(), QStringLiteral("快轉 ( PgDn 鍵：5 秒，或 → 鍵：5 格 )"));
+    EXPECT_EQ(backward->toolTip(), QStringLiteral("倒轉 ( PgUp 鍵：5 秒，或 ← 鍵：5 格 )"));
+    EXPECT_TRUE(menus().mnuFB[1]->isChecked());
+
+    // Per mode, one click on the button; the menu item picks the mode.
+    struct Case { int item; bool forwardButton; qint32 from; qint32 expected; const char16_t *tip; };
+    const Case cases[] = {
+        {0, true, 50, 55, u"快轉 ( PgDn 鍵：5 格，或 → 鍵：5 格 )"},
+        {2, false, 50, 45, u"快轉 ( PgDn 鍵：5 ％，或 → 鍵：5 格 )"},
+        {1, true, 10, 99, u"快轉 ( PgDn 鍵：5 秒，或 → 鍵：5 格 )"},   // beyond the end: last - 1
+        {0, true, 99, 99, u"快轉 ( PgDn 鍵：5 格，或 → 鍵：5 格 )"},  // the last frame: last - 1
+    };
+    for (const Case &c : cases) {
+        menus().mnuFB[c.item]->trigger();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(menus().mnuFB[i]->isChecked(), i == c.item) << "item " << i;
+        EXPECT_EQ(forward->toolTip(), QString::fromUtf16(c.tip));
+        player.setCurFrame(c.from, false);
+        pc().setPlayState(PlaybackControl::Paused);
+        QTest::mouseClick((c.forwardButton ? forward : backward)->hwnd(), Qt::LeftButton);
+        EXPECT_EQ(sink.lastPlayFrom(), c.expected) << "item " << c.item << " from " << c.from;
+    }
+    EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
+    EXPECT_EQ(button("mbPause")->State(), 2);
+
+    // The custom value of the current mode renames its item and the tooltips.
+    menus().mnuFB[1]->trigger();
+    prompter.inputs = {QStringLiteral("100")};
+    menus().mnuFB[4]->trigger();
+    EXPECT_EQ(menus().mnuFB[1]->text(), QStringLiteral("使用秒數模式 ( 100 秒 )"));
+    EXPECT_EQ(forward->toolTip(), QStringLiteral("快轉 ( PgDn 鍵：100 秒，或 → 鍵：5 格 )"));
+    EXPECT_EQ(backward->toolTip(), QStringLiteral("倒轉 ( PgUp 鍵：100 秒，或 ← 鍵：5 格 )"));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(MainWindow, CustomSpeedFromTheMenuShowsInTheStatusLine)
+{
+    open(media(Kind::Video25));
+    prompter.inputs = {QStringLiteral("0"), QStringLiteral("201"), QStringLiteral("150")};
+    menus().mnuSpeed[10]->trigger();
+    menus().mnuSpeed[10]->trigger();
+    EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("你輸入了錯誤範圍的播放速度！"),
+                                             QStringLiteral("你輸入了錯誤範圍的播放速度！")}));
+    EXPECT_TRUE(menus().mnuSpeed[4]->isChecked()) << "refused values change nothing";
+    EXPECT_FALSE(menus().mnuSpeed[10]->isChecked());
+    menus().mnuSpeed[10]->trigger();
+    EXPECT_TRUE(menus().mnuSpeed[10]->isChecked());
+    EXPECT_FALSE(menus().mnuSpeed[4]->isChecked());
+    EXPECT_EQ(player.getSpeed(), 1500);
+    key(Qt::Key_Space);  // the input box paused; play on
+    ASSERT_TRUE(waitFor([&] { return status().startsWith(QStringLiteral("正在播放")); }, 2000));
+    EXPECT_TRUE(status().endsWith(QStringLiteral(" ％，播速 150 ％"))) << status().toStdString();
+
+    menus().mnuSpeed[0]->trigger();
+    EXPECT_EQ(player.getSpeed(), 100);
+    EXPECT_TRUE(menus().mnuSpeed[0]->isChecked());
+}
+
+TEST_F(MainWindow, VolumeTrackAndMuteButton)
+{
+    open(media(Kind::Video25));
+    VolumeTrack *track = win->volumeTrack();
+    LumoButton *sound = button("mbSound");
+    ASSERT_EQ(sound->State(), 0);
+    auto pressAt = [&](double scale) {
+        QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(int(scale * track->width() / 1000.0), track->height() / 2));
+    };
+    pressAt(400);
+    const int set = win->controls().volume();
+    EXPECT_NEAR(set, 400, 1000.0 / track->width() + 1);
+    EXPECT_EQ(player.getVolume(), set);
+
+    QTest::mouseClick(sound->hwnd(), Qt::LeftButton);
+    EXPECT_EQ(sound->State(), 2);
+    EXPECT_EQ(player.getVolume(), 0);
+    pressAt(900);  // ignored while muted
+    EXPECT_EQ(win->controls().volume(), set);
+    EXPECT_EQ(player.getVolume(), 0);
+    QTest::mouseClick(sound->hwnd(), Qt::LeftButton);
+    EXPECT_EQ(sound->State(), 0);
+    EXPECT_EQ(player.getVolume(), set);
+
+    open(media(Kind::Video23976));  // no sound
+    EXPECT_EQ(sound->State(), 3);
+}
+
+TEST_F(MainWindow, VideoPlacementUnderTheSizeOptions)
+{
+    ASSERT_EQ(win->videoW(), 1000);
+    ASSERT_EQ(win->videoH(), 400);
+    open(video640());
+    ASSERT_EQ(player.FileName(), video640());
+    ASSERT_EQ(pc().playState(), PlaybackControl::Playing);
+    // The picture is centred inside the one-pixel margin; a side longer than the area keeps
+    // its far end at the area's edge (the player's placement rule).
+    struct Case { bool keepWH, keepDef; QRect rect; };
+    const Case cases[] = {
+        {true, false, {1 + 234, 1, 533, 400}},    // proportions kept
+        {false, false, {1, 1, 1000, 400}},        // stretched
+        {false, true, {1 + 180, 1 - 80, 640, 480}},  // its own size
+        {true, true, {1 + 180, 1 - 80, 640, 480}},   // own size wins
+    };
+    for (const Case &c : cases) {
+        if (menus().mnuKeepWH->isChecked() != c.keepWH)
+            menus().mnuKeepWH->trigger();
+        if (menus().mnuKeepDef->isChecked() != c.keepDef)
+            menus().mnuKeepDef->trigger();
+        EXPECT_EQ(win->pictureSize(), c.rect.size()) << c.keepWH << c.keepDef;
+        EXPECT_EQ(pictureRect(), c.rect) << c.keepWH << c.keepDef;
+    }
+    EXPECT_TRUE(menus().mnuKeepWH->isEnabled());
+
+    // Audio only: no picture, the 320x10 stand-in shape, and no size options.
+    menus().mnuKeepDef->trigger();
+    open(media(Kind::Wav));
+    EXPECT_FALSE(menus().mnuKeepWH->isEnabled());
+    EXPECT_FALSE(menus().mnuKeepDef->isEnabled());
+    EXPECT_FALSE(menus().mnuSaveCap->isEnabled());
+    EXPECT_EQ(win->pictureSize(), QSize(1000, 31));
+    EXPECT_FALSE(pictureRect().isValid());
+}
+
+TEST(GetMediaNewSize, FitsKeepingProportions)
+{
+    struct Case { int areaW, areaH, w, h, expectW, expectH; };
+    const Case cases[] = {
+        {1000, 400, 640, 480, 533, 400},
+        {1000, 800, 640, 480, 1000, 750},
+        {320, 10, 0, 0, 320, 10},      // no size: 320x10
+        {1000, 400, 0, 0, 1000, 31},
+        {100, 100, 300, 0, 100, 3},    // a zero side counts as no size
+    };
+    for (const Case &c : cases) {
+        qint32 w = c.w, h = c.h;
+        frmMain::getMediaNewSize(c.areaW, c.areaH, w, h);
+        EXPECT_EQ(QSize(w, h), QSize(c.expectW, c.expectH)) << c.areaW << "x" << c.areaH << " " << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(MainWindow, TwoHourFileShowsHoursInBothTimeLabels)
+{
+    open(twoHours());
+    ASSERT_EQ(pc().playState(), PlaybackControl::Playing);
+    EXPECT_EQ(win->totalTimeLabel()->text(), QStringLiteral("02:00:00"));
+    EXPECT_EQ(win->curTimeLabel()->text(), QStringLiteral("00:00:00"));
+    key(Qt::Key_Space);
+    pressTrack(win->seekTrack()->trackWidth() / 2);
+    ASSERT_TRUE(waitFor([&] { return player.getCurFrame() > 0; }, 5000));
+    pc().tmrCheck_Timer();
+    const QStringList parts = win->curTimeLabel()->text().split(QLatin1Char(':'));
+    ASSERT_EQ(parts.size(), 3) << win->curTimeLabel()->text().toStdString();
+    const int seconds = parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+    EXPECT_NEAR(seconds, 3600, 30) << win->curTimeLabel()->text().toStdString();
+
+    open(media(Kind::Wav));
+    EXPECT_EQ(win->totalTimeLabel()->text(), QStringLiteral("00:03"));
+    EXPECT_EQ(win->curTimeLabel()->text().count(QLatin1Char(':')), 1);
+}
+
+TEST_F(MainWindow, NarrowWindowsHideTheListButtonsAndTheMinimumHolds)
+{
+    LumoButton *start = button("mbRngStart");
+    LumoButton *end = button("mbRngEnd");
+    LumoButton *next = button("mbNextItem");
+    LumoButton *forward = button("mbForward");
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(start->x(), next->x() + next->width() + 1);
+    EXPECT_EQ(end->x(), start->x() + start->width() + 2);
+
+    win->resize(330, win->height());
+    QTest::qWait(20);
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_FALSE(button("mbLastItem")->isVisible());
+    EXPECT_EQ(start->x(), forward->x() + forward->width() + 1);
+    EXPECT_EQ(end->x(), start->x() + start->width() + 2);
+
+    win->resize(100, 60);
+    QTest::qWait(20);
+    EXPECT_GE(win->videoW(), frmMain::MinVideoW);
+    EXPECT_GE(win->videoH(), frmMain::MinVideoH);
+}
+
+TEST_F(MainWindow, DropsPlayTheFirstFileOrTheText)
+{
+    const QString a = media(Kind::Wav), b = media(Kind::Mp3);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    win->dropData(&files);
+    EXPECT_EQ(player.FileName(), a);
+    EXPECT_EQ(pc().listState(), 2);
+
+    QMimeData missing;
+    missing.setUrls({QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-file.wav"))});
+    win->dropData(&missing);
+    EXPECT_EQ(player.FileName(), a) << "a file that does not exist is ignored";
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    QMimeData text;
+    text.setText(media(Kind::Video25) + QChar(0x2225) + QStringLiteral("10-30"));
+    win->dropData(&text);
+    EXPECT_EQ(player.FileName(), media(Kind::Video25));
+    EXPECT_EQ(pc().ranges().marksText(), QStringLiteral("10-30"));
+}
+
+// Receives the addresses the help menu opens.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+TEST_F(MainWindow, HelpPagesAreShippedDocumentsAndAboutShowsItsWindow)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    win->setHelpFolder(QStringLiteral(TRIMVALE_HELP_PARENT) + QLatin1Char('/'));
+    QList<QAction *> pages{menus().mnuMoney, menus().mnuNotice, menus().mnuCantPlayMp3,
+                           menus().mnuDiscuss, menus().mnuLearn, menus().mnuUpdate,
+                           menus().mnuDlPlus[0]};
+    for (QAction *family : menus().mnuDlFamily)
+        if (!family->isSeparator())
+            pages << family;
+    for (QAction *page : pages)
+        page->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), pages.size());
+    for (const QUrl &url : catcher.urls) {
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toString().toStdString();
+    }
+
+    menus().mnuAbout->trigger();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("關於 Trimvale"));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // Test discovery runs without a display: no widget application then.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    mci::MciSystem::instance().setAudioOutput("null");
+    const int rc = RUN_ALL_TESTS();
+    mci::MciSystem::instance().shutdown();
+    return rc;
+}
+
+#include "frmMainTest.moc"

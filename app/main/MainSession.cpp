@@ -81,6 +81,8 @@ MainSession::MainSession(Options options) : m_options(std::move(options))
 
 MainSession::~MainSession()
 {
+    if (!m_exited)
+        closeDevices();
     // Windows first: they hold on to the player and the prompter.
     m_list.reset();
     m_cap.reset();
@@ -326,7 +328,7 @@ bool MainSession::closeGuard()
     if (!AppLifecycle::exit(*this, *m_prompter, m_endTag))
         return false;
     m_exited = true;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    emit exited();
     return true;
 }
 

@@ -101,6 +101,10 @@ public:
     void startDetached(const QStringList &command) override;
     bool fileExists(const QString &path) override;
 
+signals:
+    // The exit sequence ran to its end: the program ends.
+    void exited();
+
 private:
     bool writeSettings();
     void takeSettingsFromWindows();

@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     QtTranslations::load(app);
 
     MainSession session(MainSession::Options{});
+    QObject::connect(&session, &MainSession::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!session.start(commandLine))
         return 0;
     armScreenshot(session);

@@ -1,0 +1,252 @@
+// MainSession on the offscreen platform with real media: settings kept or left alone at exit,
+// the exit question, first-run help, "立即儲存設定", capture of the displayed video area, and a
+// second start of the real program handing over a path with blanks.
+#include "MainSession.h"
+
+#include "CapturePlayer.h"
+#include "ModalDriver.h"
+#include "frmCap.h"
+#include "frmMain.h"
+#include "player/MCI.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir *mediaDir = nullptr;
+QString clipPath;   // a 640x480 red picture with sound, 2 s, in a folder and file with blanks
+
+bool makeClip()
+{
+    mediaDir = new QTemporaryDir;
+    QDir().mkpath(mediaDir->path() + "/my media");
+    clipPath = mediaDir->path() + "/my media/red clip.mpg";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "color=c=red:s=640x480:r=25:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2",
+                            "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-y", clipPath});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(clipPath).size() > 0;
+}
+
+// Presses the button with caption press on the next message box and records its text and title.
+void answerBox(QString &text, QString &title, const QString &press)
+{
+    whenModal([&text, &title, press](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        text = box->text();
+        title = box->windowTitle();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == press) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+class SessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(makeClip()); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(appDir.isValid());
+        app = appDir.path() + "/";
+    }
+
+    std::unique_ptr<MainSession> start(const QString &command = {}, bool channel = false)
+    {
+        MainSession::Options options;
+        options.appFolder = app;
+        options.useInstanceChannel = channel;
+        options.openHelpPages = false;
+        auto session = std::make_unique<MainSession>(options);
+        EXPECT_TRUE(session->start(command));
+        return session;
+    }
+
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir appDir;
+    QString app;
+};
+
+TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
+{
+    {
+        auto s = start();
+        s->mnuEnd_Click(0);
+        EXPECT_TRUE(s->closing());
+    }
+    const QString ini = app + "Trimvale.ini", list = app + "List.ini";
+    ASSERT_TRUE(QFile::exists(ini));
+    ASSERT_TRUE(QFile::exists(list));
+    const QByteArray iniBefore = bytes(ini), listBefore = bytes(list);
+    const QDateTime iniTime = QFileInfo(ini).lastModified(), listTime = QFileInfo(list).lastModified();
+    QTest::qWait(50);
+
+    // "結束 ( 不儲存設定 )": both files stay as they were.
+    {
+        auto s = start();
+        s->mainWindow().controls().setStepSettings(0, {7, 8, 9});
+        s->mnuEnd_Click(1);
+        EXPECT_TRUE(s->closing());
+    }
+    EXPECT_EQ(bytes(ini), iniBefore);
+    EXPECT_EQ(bytes(list), listBefore);
+    EXPECT_EQ(QFileInfo(ini).lastModified(), iniTime);
+    EXPECT_EQ(QFileInfo(list).lastModified(), listTime);
+
+    // The close box saves; the next start reads the values back into the window.
+    {
+        auto s = start();
+        EXPECT_EQ(s->mainWindow().controls().stepMode(), 1);
+        s->mainWindow().controls().setStepSettings(0, {7, 8, 9});
+        s->mainWindow().close();
+        EXPECT_TRUE(s->closing());
+    }
+    EXPECT_NE(bytes(ini), iniBefore);
+    {
+        auto s = start();
+        EXPECT_EQ(s->mainWindow().controls().stepMode(), 0);
+        EXPECT_EQ(s->mainWindow().controls().stepValues(), (std::array<int, 3>{7, 8, 9}));
+        s->mnuEnd_Click(1);
+    }
+}
+
+TEST_F(SessionTest, ExitQuestionWhileASegmentIsOpen)
+{
+    auto s = start(clipPath);
+    ASSERT_EQ(s->mainWindow().player().FileName(), clipPath);
+    s->mainWindow().playback().ranges().setMark(5, -1);
+    ASSERT_TRUE(s->mainWindow().playback().ranges().checkDealRng());
+
+    QString text, title;
+    answerBox(text, title, "否");
+    s->mnuEnd_Click(0);
+    EXPECT_EQ(title, "注意事項");
+    EXPECT_EQ(text, "你選擇了結束與離開本軟體\n但是你目前處於標記編輯的狀態\n\n按「是」則結束與離開本軟體\n按「否」則繼續使用本軟體");
+    EXPECT_FALSE(s->closing());
+    EXPECT_TRUE(s->mainWindow().isVisible());
+    EXPECT_FALSE(QFile::exists(app + "Trimvale.ini"));
+
+    answerBox(text, title, "是");
+    s->mnuEnd_Click(0);
+    EXPECT_TRUE(s->closing());
+    EXPECT_FALSE(s->mainWindow().isVisible());
+    EXPECT_TRUE(QFile::exists(app + "Trimvale.ini"));
+}
+
+TEST_F(SessionTest, FirstRunOpensTheHelpAndSaveNowSaysSo)
+{
+    QDir().mkpath(app + "help");
+    QFile help(app + "help/index.html");
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    {
+        auto s = start();
+        EXPECT_EQ(s->helpOpened(), 1);
+        QString text, title;
+        answerBox(text, title, "確定");
+        s->mnuSaveNow_Click();
+        EXPECT_EQ(text, "已經成功儲存播放清單與其它組態設定！");
+        EXPECT_EQ(title, "Trimvale");
+        EXPECT_TRUE(QFile::exists(app + "Trimvale.ini"));
+        EXPECT_TRUE(QFile::exists(app + "List.ini"));
+        s->mnuEnd_Click(1);
+    }
+    auto s = start();
+    EXPECT_EQ(s->helpOpened(), 0);
+    // Help asked for with the file gone.
+    QFile::remove(app + "help/index.html");
+    QString text, title;
+    answerBox(text, title, "確定");
+    s->mnuHelp_Click();
+    EXPECT_EQ(text, "找不到說明檔 Trimvale.chm！");
+    EXPECT_EQ(title, "注意事項");
+    answerBox(text, title, "確定");
+    s->mnuUninstall_Click();
+    EXPECT_EQ(text, "本軟體乃是綠色軟體－免安裝軟體\n如果想移除 Trimvale 只要將安裝的\n目錄與目錄下的檔案全部刪除即可\n你可以使用「開啟安裝目錄」選項");
+    s->mnuEnd_Click(1);
+}
+
+TEST_F(SessionTest, CaptureHoldsTheVideoAreaAsDisplayed)
+{
+    auto s = start(clipPath);
+    frmMain &main = s->mainWindow();
+    ASSERT_EQ(main.player().FileName(), clipPath);
+    EXPECT_TRUE(s->capture().prepared());
+    main.limitWindowSize(1000, 400);
+    QTest::qWait(400);
+    ASSERT_EQ(QSize(main.videoW(), main.videoH()), QSize(1000, 400));
+
+    s->captureFrame();
+    frmCap &cap = s->captureWindow();
+    EXPECT_TRUE(cap.isVisible());
+    const QImage picture = cap.picture();
+    ASSERT_EQ(picture.size(), QSize(1000, 400));
+    // Kept in proportion: the red 533x400 picture in the middle, the area's own colour beside it.
+    const QColor middle = picture.pixelColor(500, 200), side = picture.pixelColor(20, 200);
+    EXPECT_GT(middle.red(), 180) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
+    EXPECT_NE(side, middle);
+    EXPECT_EQ(cap.proposedName(), "red clip_pic.bmp");
+    s->mnuEnd_Click(1);
+}
+
+TEST_F(SessionTest, SecondStartHandsOverAPathWithBlanks)
+{
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    {
+        auto s = start({}, true);
+        struct Case
+        {
+            const char *name;
+            QStringList arguments;
+            bool marked;
+        };
+        const Case cases[] = {
+            {"one argument with blanks", {clipPath}, false},
+            {"quoted, with marks", {"\"" + clipPath + "\"∥5-20"}, true},
+        };
+        for (const Case &c : cases) {
+            s->mainWindow().playback().ranges().clearMarks();
+            s->mainWindow().player().closeMCI();
+            s->mainWindow().player().setFileName({});
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_RUNTIME_DIR", runtime.path());
+            second.setProcessEnvironment(env);
+            second.start(TRIMVALE_PROGRAM, c.arguments);
+            ASSERT_TRUE(second.waitForStarted()) << c.name;
+            // The running instance answers from its event loop while the second start waits.
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+            EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << c.name;
+            EXPECT_EQ(second.exitCode(), 0) << c.name;
+            QTRY_COMPARE_WITH_TIMEOUT(s->mainWindow().player().FileName(), clipPath, 5000);
+            EXPECT_EQ(s->mainWindow().playback().ranges().hasSegments(), c.marked) << c.name;
+        }
+        s->mnuEnd_Click(1);
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+}  // namespace

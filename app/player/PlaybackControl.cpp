@@ -376,7 +376,12 @@ void PlaybackControl::pausePrFn()
 void PlaybackControl::mbStop_Click()
 {
     const int mode = m_list->playMode();
-    shareBnStop(false, m_listState == 2 && (mode == 2 || mode == 3), false);
+    const bool moveOn = m_listState == 2 && (mode == 2 || mode == 3);
+    // Only repeat-list and random play move on with Stop; in repeat-file play the common stop
+    // would start the same entry again, so the list is left first and Stop stops.
+    if (!moveOn)
+        m_listState = 0;
+    shareBnStop(false, moveOn, false);
 }
 
 void PlaybackControl::shareBnStop(bool allSTOP, bool noStopMCI, bool isDealRng)

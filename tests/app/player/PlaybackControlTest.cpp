@@ -304,7 +304,8 @@ TEST_F(Playback, ListContinuationAndStopByPlayMode)
     EXPECT_EQ(player.FileName(), c);
 
     struct Row { int mode; int selectedAfter; bool playing; };
-    const Row rows[] = {{0, 0, false}, {1, 0, true}, {2, 1, true}, {3, 2, true}};
+    // Stop moves on in repeat-list and random play only; repeat-file play stops too.
+    const Row rows[] = {{0, 0, false}, {1, 0, false}, {2, 1, true}, {3, 2, true}};
     for (const Row &r : rows) {
         list.mode = r.mode;
         list.randomPick = 2;

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -541,6 +542,129 @@ TEST_F(MainWindow, DropsPlayTheFirstFileOrTheText)
     win->dropData(&text);
     EXPECT_EQ(player.FileName(), media(Kind::Video25));
     EXPECT_EQ(pc().ranges().marksText(), QStringLiteral("10-30"));
+}
+
+TEST_F(MainWindow, LengthWarningIsCentredInTheVideoAreaAndActsAsSpace)
+{
+    const QString file = media(Kind::Mp3VbrNoXing);
+    open(file);
+    ASSERT_EQ(player.FileName(), file);
+    ASSERT_TRUE(player.lengthCorrected);
+    QLabel *fault = win->faultLabel();
+    ASSERT_TRUE(fault->isVisible());
+    EXPECT_EQ(fault->text(), QStringLiteral("這是一個編碼有問題的 MP3 檔案\r\n該檔案的播放總長度可能不準確\r\n你可以重新編碼以解決它的問題"));
+    EXPECT_NEAR(fault->x() + fault->width() / 2.0, win->videoW() / 2.0, 1.0);
+    EXPECT_NEAR(fault->y() + fault->height() / 2.0, win->videoH() / 2.0, 1.0);
+    QTest::mouseClick(fault, Qt::LeftButton);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
+
+    open(media(Kind::Mp3));
+    EXPECT_FALSE(fault->isVisible()) << "the next file hides it";
+}
+
+// A playlist that records which of its pages the main window asked for.
+class PageList : public FakeList {
+public:
+    QStringList asked;
+    void showPlaylist() override { asked << QStringLiteral("list"); }
+    void showMarkList() override { asked << QStringLiteral("marks"); }
+    void showFileList(const QString &path) override { asked << QStringLiteral("files:") + path; }
+};
+
+TEST_F(MainWindow, KeysForThePlaylistPagesCaptureFullScreenAndStop)
+{
+    PageList pages;
+    win->setPlaylist(&pages);
+    int captures = 0;
+    win->setCaptureHandler([&] { ++captures; });
+
+    key(Qt::Key_F1);
+    key(Qt::Key_F3);
+    menus().mnuMyExplorer->trigger();
+    key(Qt::Key_Home);
+    EXPECT_EQ(captures, 0) << "nothing to capture without a picture";
+    const QString file = media(Kind::Video25);
+    open(file);
+    key(Qt::Key_F2);
+    key(Qt::Key_F3);
+    menus().mnuList->trigger();
+    menus().mnuRngEdit->trigger();
+    EXPECT_EQ(pages.asked, (QStringList{QStringLiteral("list"), QStringLiteral("files:"),
+                                        QStringLiteral("files:"), QStringLiteral("marks"),
+                                        QStringLiteral("files:") + file, QStringLiteral("list"),
+                                        QStringLiteral("marks")}));
+    key(Qt::Key_Home);
+    menus().mnuSaveCap->trigger();
+    EXPECT_EQ(captures, 2);
+    open(media(Kind::Wav));
+    key(Qt::Key_Home);
+    EXPECT_EQ(captures, 2) << "an audio file has no picture to capture";
+
+    const bool wasMaximized = win->isMaximized();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return win->isMaximized() != wasMaximized; }, 1000));
+    menus().mnuScnFull->trigger();
+    EXPECT_TRUE(waitFor([&] { return win->isMaximized() == wasMaximized; }, 1000));
+
+    key(Qt::Key_Delete);
+    EXPECT_EQ(pc().playState(), PlaybackControl::Stopped);
+    EXPECT_EQ(status(), QStringLiteral("結束播放"));
+    key(Qt::Key_Right);  // disabled while stopped
+    EXPECT_EQ(pc().playState(), PlaybackControl::Stopped);
+    win->setPlaylist(&list);
+}
+
+TEST_F(MainWindow, CloseGuardDecidesWhetherTheWindowCloses)
+{
+    int asked = 0;
+    bool allow = false;
+    win->setCloseGuard([&] { ++asked; return allow; });
+    win->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(win->isVisible());
+    allow = true;
+    win->close();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(win->isVisible());
+}
+
+// The menu tree as captions, depth by indentation, "-" for a separator.
+QStringList menuTree(const QList<QAction *> &actions, const QString &indent = QString())
+{
+    QStringList lines;
+    for (QAction *a : actions) {
+        lines << indent + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->menu())
+            lines << menuTree(a->menu()->actions(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+TEST_F(MainWindow, MenuTreeCaptions)
+{
+    const QStringList expected = QStringLiteral(
+        "檔案|  開啟新的檔案|  開啟上次檔案|  另存目前檔案|  -|  前往檔案列表　　F3|  前往檔案總管|  -|"
+        "  移除本軟體|  開啟安裝目錄|  立即儲存設定|  -|  結束 ( 儲存設定 )|  結束 ( 不儲存設定 )|"
+        "播放|  前往播放清單　　　F1|  加入目前檔案到|    播放清單一|    播放清單二|    播放清單三|"
+        "    播放清單四|    多媒體合併清單|    一般檔案合併清單|    -|    總是自動附加標記|"
+        "    總是加到清單末尾|  -|  啟動時顯示播放清單|  -|  影片維持長寬比例|  影片維持原始大小|  -|"
+        "  切換畫面最大化　　Esc|  -|  設定播放速度|    10% 播放速度|    25% 播放速度|    50% 播放速度|"
+        "    75% 播放速度|    正常播放 (100%)|    125% 播放速度|    150% 播放速度|    175% 播放速度|"
+        "    200% 播放速度|    -|    自訂播放速度|  設定倒轉快轉|    使用影格模式 ( 5 格 )|"
+        "    使用秒數模式 ( 5 秒 )|    使用比例模式 ( 5 ％ )|    -|    自訂目前模式的數值|"
+        "標記剪輯|  另存畫面　　　　　Home|  另存裁剪|  另存分割|  -|  前往標記清單　　 　F2|  清除所有標記|"
+        "  -|  單次播放標記　　 　Enter|  循環播放標記　   Ctr+Enter|"
+        "進階處理|  多媒體合併|  多媒體切割|  一般檔案合併|  一般檔案切割|  -|  標籤內容修改|    MP2、MP3|"
+        "    RealMedia 類型|    WMV、WMA、ASF|  -|  MP3 音量調整|"
+        "說明|  捐助 ......|  最新公告|  不能播放 MP3？|  作者的部落格|  說明主題|  -|  Trimvale 教學|"
+        "  查看最新版本|  -|  下載附加元件|"
+        "    K-Lite Mega Codec Pack ( 播放非 Windows Media Files 與特殊格式所需 )|  下載家族軟體|"
+        "    ReelSlicer|    ReelWelder|    -|    chipsaw|    riffclip|    riffjoin|    mcish|  -|"
+        "  關於 Trimvale").split(QLatin1Char('|'));
+    EXPECT_EQ(menuTree(win->menuBar()->actions()), expected);
+    EXPECT_TRUE(menus().mnuToListEnd->isChecked());
+    EXPECT_TRUE(menus().mnuSpeed[4]->isChecked());
+    EXPECT_TRUE(menus().mnuFB[1]->isChecked());
 }
 
 // Receives the addresses the help menu opens.

@@ -7,7 +7,7 @@
 
 class InputFile : public InputStream {
  public:
-  // Opens path read-only; buffer_size is allocated once (the tools pass 8 MiB). Failures print the
+  // Opens path read-only; buffer_size is allocated once (the tools pass 512 KiB). Failures print the
   // error report of "InputFile::InputFile" and throw the abort event. warn_before_end asks for a
   // warning when the object is destroyed before at_end() (the merger's inputs).
   InputFile(const char* path, int64_t buffer_size, bool warn_before_end = false);

@@ -27,9 +27,12 @@ struct packetizer_mesh {
 class Reader {
  public:
   enum { running = 0, ended = -1, failed = -3 };
-  static constexpr int64_t input_buffer_size = 8 * 1024 * 1024;
+  // Large enough that input pages arrive by large reads, small enough to stay in the processor's
+  // cache between the read that fills it and the copies out of it: with 8 MiB buffers, every byte
+  // went through memory twice more and the tools ran markedly slower.
+  static constexpr int64_t input_buffer_size = 512 * 1024;
 
-  // Opens file_name as an InputFile (8 MiB buffer; with the merger's variant it warns when closed
+  // Opens file_name as an InputFile (input_buffer_size; with the merger's variant it warns when closed
   // before its end). The generator is not owned and must outlive the reader. The derived reader's
   // constructor then runs init_streams().
   Reader(const char* file_name, SerialGenerator* generator, int page_buffer_size, double time_offset_ms,

@@ -25,7 +25,9 @@ cleanup
 slicer >/dev/null 2>&1
 parts=$(ls "$scratch"/movie\ -\ Part\ *.ogm | wc -l)
 cleanup
-mem=$(cd "$scratch" && peak_kib "$bin/ReelSlicer" -s "$half" movie.ogm)
+# Peak resident memory (the program's own progress lines on standard error are kept apart).
+(cd "$scratch" && /usr/bin/time -f %M -o "$scratch/mem" "$bin/ReelSlicer" -s "$half" movie.ogm >/dev/null 2>&1)
+mem=$(tail -n 1 "$scratch/mem")
 cleanup
 
 mb=$(echo "scale=1; $bytes / 1000000" | bc -l)

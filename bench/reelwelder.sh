@@ -51,5 +51,5 @@ cleanup
 echo "join of three parts (${made_by}), ${mb} MB in all, median of $runs runs"
 echo "  ReelWelder            : ${t_welder} s"
 echo "  cat twice, write once : ${t_cat} s"
-echo "  ratio ReelWelder/cat  : $(ratio "$t_welder" "$t_cat")"
-echo "  ReelWelder peak memory: ${mem} KiB ($(( mem / 1024 )) MiB)"
+echo "  ratio ReelWelder/cat  : $(ratio "$t_welder" "$t_cat")  (goal: at most 2.5)"
+echo "  ReelWelder peak memory: ${mem} KiB ($(( mem / 1024 )) MiB)  (goal: under 65536 KiB)"

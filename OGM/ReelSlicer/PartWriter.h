@@ -30,7 +30,9 @@ struct stored_header {
 
 class PartWriter {
  public:
-  static constexpr int64_t output_buffer_size = 8 * 1024 * 1024;
+  // Pages reach the file in blocks of this size; a block the processor's cache still holds costs
+  // the kernel's copy into the file far less than an 8 MiB one did.
+  static constexpr int64_t output_buffer_size = 512 * 1024;
 
   // options, cuts and the written-parts count come from the planning; they outlive the writer.
   PartWriter(SlicerOptions& options, const std::vector<cut_point>& cuts, int written_parts, int64_t input_size);

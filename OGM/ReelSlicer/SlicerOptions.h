@@ -23,7 +23,8 @@ struct _titles {
 };
 
 struct SlicerOptions {
-  static constexpr int64_t input_buffer_size = 8 * 1024 * 1024;
+  // First pass input buffer, the size the second pass's reader uses (Reader::input_buffer_size).
+  static constexpr int64_t input_buffer_size = 512 * 1024;
 
   std::unique_ptr<InputFile> input;  // first pass input; one input only
   std::string input_name;

@@ -23,7 +23,8 @@ const char kBanner[] =
     "ReelWelder v0.9a5 - an Ogg Media file merger\n"
     "Joins the streams of Ogg files one after another, without re-encoding\n"
     "\n";
-constexpr int64_t kOutputBuffer = 8 * 1024 * 1024;
+// Output block size: small enough to stay in the processor's cache until the kernel copies it.
+constexpr int64_t kOutputBuffer = 512 * 1024;
 constexpr int kPageBuffer = 8192;
 
 // What the run holds; the top-level handler releases it in the documented order.

@@ -1,7 +1,8 @@
-// libogg's page checksum, replaced in the ReelWelder program by the same sum computed fast.
+// libogg's page checksum, replaced in the ReelSlicer and ReelWelder programs by the same sum
+// computed fast.
 //
-// The merger checks the checksum of every page it reads and sets the one of every page it writes;
-// libogg's byte-by-byte sum was most of its time. libogg calls ogg_page_checksum_set through its
+// Both tools check the checksum of every page they read and set the one of every page they write;
+// libogg's byte-by-byte sum was most of their time. libogg calls ogg_page_checksum_set through its
 // procedure linkage table, so this definition, exported from the program, serves both calls.
 #include <ogg/ogg.h>
 

@@ -83,6 +83,8 @@ frmMain::frmMain(MCI &player, Prompter &prompter, QWidget *parent)
     });
     connect(m_strip, &SegmentStrip::boxDoubleClicked, this, &frmMain::segmentDoubleClicked);
     m_client->setFocusPolicy(Qt::StrongFocus);
+    // The status row shows the program's own icon until a file is opened.
+    WindowUtils::mdlIconOrbis(m_picAssIcon, QCoreApplication::applicationFilePath(), 4, 0, 16, 16);
     resize(370, 370);
     m_playback.ifStopped(true);
 }
@@ -403,18 +405,24 @@ void frmMain::toggleFullScreen()
 void frmMain::render()
 {
     const PanelState &p = m_playback.panel();
+    // A state change lets pending paints and timers run (the button's contract), so only real
+    // changes are applied: a render then costs nothing while the panel stands still.
+    const auto put = [](LumoButton *b, int state) {
+        if (b->State() != state)
+            b->setState(state);
+    };
     for (int i = 0; i < 3; ++i)
-        m_mbPlay[i]->setState(p.play[size_t(i)]);
+        put(m_mbPlay[i], p.play[size_t(i)]);
     m_mbPlay[p.frontPlay]->raise();
-    m_mbPause->setState(p.pause);
-    m_mbStop->setState(p.stop);
-    m_mbBackward->setState(p.backward);
-    m_mbForward->setState(p.forward);
-    m_mbRngStart->setState(p.rngStart);
-    m_mbRngEnd->setState(p.rngEnd);
-    m_mbLastItem->setState(p.lastItem);
-    m_mbNextItem->setState(p.nextItem);
-    m_mbSound->setState(p.sound);
+    put(m_mbPause, p.pause);
+    put(m_mbStop, p.stop);
+    put(m_mbBackward, p.backward);
+    put(m_mbForward, p.forward);
+    put(m_mbRngStart, p.rngStart);
+    put(m_mbRngEnd, p.rngEnd);
+    put(m_mbLastItem, p.lastItem);
+    put(m_mbNextItem, p.nextItem);
+    put(m_mbSound, p.sound);
     m_mbBackward->SetToolTip(p.backwardTip);
     m_mbForward->SetToolTip(p.forwardTip);
     m_track->setEnabled(p.seekEnabled);

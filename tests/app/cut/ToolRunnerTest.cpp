@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,16 @@ TEST(ToolRunnerTest, StopEndsTheToolAndWhatItStarted)
     EXPECT_GE(pumps, 3);
     const QByteArray pid = readBytes(dir.filePath("child")).trimmed();
     ASSERT_FALSE(pid.isEmpty());
-    // The child is gone (or a zombie about to be reaped by init), not sleeping on.
-    const QByteArray state = readBytes("/proc/" + pid + "/stat");
+    // The child is gone (or a zombie about to be reaped by init), not sleeping on. A killed
+    // process may still be running its way out for a moment, so its end is awaited (a child that
+    // was never signalled would sleep for a minute and fail here).
+    QByteArray state;
+    for (int i = 0; i < 500; ++i) {
+        state = readBytes("/proc/" + pid + "/stat");
+        if (state.isEmpty() || state.contains(") Z "))
+            break;
+        QThread::msleep(10);
+    }
     EXPECT_TRUE(state.isEmpty() || state.contains(") Z ")) << state.constData();
 }
 

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -46,6 +48,46 @@ void armScreenshot(MainSession &session)
     });
 }
 
+qint64 epochMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Measuring run for bench/trimvale-start.sh: TRIMVALE_BENCH_OPEN names a video. Once the window
+// is shown the program prints "shown <epoch ms>", opens the video, prints "first-frame <ms>"
+// when the video area first shows a picture (its middle no longer the area's own colour), and
+// ends without saving its settings.
+void armBench(MainSession &session)
+{
+    const QString path = qEnvironmentVariable("TRIMVALE_BENCH_OPEN");
+    if (path.isEmpty())
+        return;
+    QTimer::singleShot(0, &session, [&session, path] {
+        std::printf("shown %lld\n", static_cast<long long>(epochMs()));
+        frmMain &main = session.mainWindow();
+        QWidget *area = main.videoArea();
+        const QRgb empty = area->grab().toImage().pixel(area->width() / 2, area->height() / 2);
+        QElapsedTimer clock;
+        clock.start();
+        main.playback().playSingle(path, false);
+        auto *poll = new QTimer(&session);
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, &session, [&session, poll, area, empty, clock] {
+            const QImage shown = area->grab().toImage();
+            const bool picture = !shown.isNull() && shown.pixel(shown.width() / 2, shown.height() / 2) != empty;
+            if (!picture && clock.elapsed() < 10000)
+                return;
+            poll->stop();
+            std::printf("first-frame %s\n", picture ? qPrintable(QString::number(clock.nsecsElapsed() / 1e6, 'f', 1)) : "none");
+            std::fflush(stdout);
+            session.mnuEnd_Click(1);
+        });
+        poll->start();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -57,10 +99,15 @@ int main(int argc, char **argv)
     app.setApplicationName(QStringLiteral("Trimvale"));
     QtTranslations::load(app);
 
-    MainSession session(MainSession::Options{});
+    MainSession::Options options;
+    // Runs without a person do not open the first-run help in a browser.
+    options.openHelpPages = qEnvironmentVariableIsEmpty("TRIMVALE_SCREENSHOT")
+        && qEnvironmentVariableIsEmpty("TRIMVALE_BENCH_OPEN");
+    MainSession session(options);
     QObject::connect(&session, &MainSession::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!session.start(commandLine))
         return 0;
     armScreenshot(session);
+    armBench(session);
     return app.exec();
 }

@@ -137,3 +137,54 @@ TEST_F(ListPlay, RandomPlayAndTheFileListPlayTheirSelection)
     EXPECT_EQ(player.FileName(), paths[2]);
     EXPECT_EQ(win->browser().selected, 1);
 }
+
+TEST_F(ListWindowTest, AMarkedPlaylistSavedAsPltPlaysThroughInALaterRun)
+{
+    // Two files, each marked once and added with its marks.
+    QStringList files, marks;
+    for (const char *name : {"first.wav", "second.wav"}) {
+        const QString path = listkit::writeShortWav(file(QString::fromLatin1(name)), 1500);
+        pc.newPlay(path, QString());
+        ASSERT_TRUE(player.isSuccess());
+        pc.pause();
+        const float spf = pc.ranges().secPerFrame();
+        pc.ranges().setMark(qint32(0.2f / spf), qint32(0.5f / spf));
+        files << path;
+        marks << pc.ranges().marksText();
+        prompter.answers = {Prompter::Answer::Yes};
+        win->addCurrentFileTo(0);
+        pc.ranges().clearMarks();   // done with this file: the next opens without a question
+    }
+    ASSERT_EQ(entries(0), (QStringList{files[0] + QStringLiteral("∥") + marks[0],
+                                       files[1] + QStringLiteral("∥") + marks[1]}));
+    const QString plt = file(QStringLiteral("evening.plt"));
+    host.setSaveFile([&](const QString &path) { QFile::copy(path, plt); });
+    win->mbSave_Click(1);
+    ASSERT_TRUE(QFileInfo::exists(plt));
+    pc.setListState(0);
+    pc.shareBnStop(true, false, false);
+
+    // A later run: a new model and window read the .plt back.
+    ListModel later;
+    PlaybackHost laterHost(pc);
+    frmList w(later, laterHost, prompter);
+    pc.setPlaylist(&w);
+    prompter.openAnswers = {{plt}};
+    w.mbAdd_Click(1);
+    ASSERT_EQ(later.entryTexts(0), entries(0));
+
+    // Played through in "循環播放清單": each file runs its marked segment, then the next follows.
+    w.mnuPlaySetting_Click(2);
+    w.select(0);
+    w.mbPlay_Click();
+    for (int step : {1, 0}) {
+        ASSERT_TRUE(player.isRngPlaying());
+        ASSERT_TRUE(tickUntilFileEnds(5000));
+        ASSERT_EQ(w.selectedIndex(), step);
+        EXPECT_EQ(player.FileName(), files[step]);
+        EXPECT_EQ(pc.ranges().marksText(), marks[step]);
+    }
+    pc.setListState(0);
+    pc.shareBnStop(true, false, false);
+    pc.setPlaylist(win.get());
+}

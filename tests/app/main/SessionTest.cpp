@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -247,6 +248,45 @@ TEST_F(SessionTest, SecondStartHandsOverAPathWithBlanks)
         s->mnuEnd_Click(1);
     }
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+// The real program under Xvfb: it opens the video given on its command line, and the screenshot
+// of its window shows the red picture, the menus and the panel.
+TEST(Smoke, RealProgramUnderXvfbShowsTheVideo)
+{
+    if (clipPath.isEmpty())
+        ASSERT_TRUE(makeClip());
+    QTemporaryDir work;
+    const QString shot = work.path() + "/shot.png";
+    QDir().mkdir(work.path() + "/runtime");
+    QFile::setPermissions(work.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_RUNTIME_DIR", work.path() + "/runtime");
+    env.insert("TRIMVALE_MCI_AO", "null");
+    env.insert("TRIMVALE_SCREENSHOT", shot);
+    env.insert("TRIMVALE_QUIT_AFTER", "2500");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", TRIMVALE_PROGRAM, clipPath});
+    ASSERT_TRUE(program.waitForFinished(90000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed(), shot);
+
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 320);
+    EXPECT_GE(image.height(), 200);
+    QSet<QRgb> colours;
+    qsizetype red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            colours.insert(c.rgb());
+            red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(colours.size(), 20);
+    EXPECT_GT(red, qsizetype(image.width()) * image.height() / 5);
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ TEST(MpegAudioLength, ExactLengthsWhateverTheHeadersSay)
     const std::string mp2 = make("tone.mp2", {"-f", "lavfi", "-i",
                                               "sine=frequency=500:sample_rate=48000:duration=5",
                                               "-c:a", "mp2", "-b:a", "192k"});
+    // Longer than the reading buffer, behind an ID3v2 tag that is itself larger than it (a
+    // noise picture), with an ID3v1 tag at the end and no length header.
+    const std::string picture = make("noise.png", {"-f", "lavfi", "-i",
+                                                   "nullsrc=s=1024x768,geq=random(1)*255:random(2)*255:random(3)*255",
+                                                   "-frames:v", "1"});
+    const std::string plain = make("long-plain.mp3", {"-f", "lavfi", "-i",
+                                                      "sine=frequency=300:sample_rate=44100:duration=150",
+                                                      "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
+    const std::string tagged = make("long-tagged.mp3", {"-i", plain, "-i", picture, "-map", "0", "-map", "1",
+                                                        "-c", "copy", "-id3v2_version", "3", "-write_xing", "0",
+                                                        "-write_id3v1", "1", "-metadata", "title=long"});
     const struct {
         std::string path;
         double seconds;
@@ -42,6 +53,7 @@ TEST(MpegAudioLength, ExactLengthsWhateverTheHeadersSay)
         {testmedia::path(Kind::Mp3VbrNoXing), 12.0, 0.12},
         {testmedia::path(Kind::Mp3CbrNoXing), 6.0, 0.06},
         {mp2, 5.0, 0.03},
+        {tagged, 150.0, 0.06},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(MpegAudioLength::seconds(c.path), c.seconds, c.tolerance) << c.path;

@@ -46,6 +46,19 @@ inline void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The scripted prompter with answers for save dialogs as well.
+class ListPrompter : public FakePrompter
+{
+public:
+    QStringList saveAnswers;   // taken from the front; cancelled when none is left
+    QList<FileRequest> saveRequests;
+    QString saveFile(const FileRequest &request) override
+    {
+        saveRequests.append(request);
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+};
+
 } // namespace listkit
 
 class ListWindowTest : public ::testing::Test
@@ -101,7 +114,7 @@ protected:
 
     QTemporaryDir dir;
     MCI player;
-    FakePrompter prompter;
+    listkit::ListPrompter prompter;
     PlaybackControl pc{player, prompter};
     ListModel model;
     PlaybackHost host{pc};

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -527,7 +528,13 @@ TEST_F(MainWindow, DropsPlayTheFirstFileOrTheText)
     const QString a = media(Kind::Wav), b = media(Kind::Mp3);
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    win->dropData(&files);
+    // Dragged over the window and dropped, as the window system delivers it.
+    const QPointF at(win->width() / 2.0, win->height() / 3.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(win.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(win.get(), &drop);
     EXPECT_EQ(player.FileName(), a);
     EXPECT_EQ(pc().listState(), 2);
 

@@ -107,6 +107,10 @@ void Packetizer::release_ready_queue(bool flush_each) {
   while (!queue_.empty() && queue_.front().ready) {
     ogg_packet* p = queue_.front().packet.get();
     ogg_stream_packetin(&stream_, p);
+    // A released packet counts like a processed one, so that the part it opens can still be ended
+    // by an end-of-stream packet after it.
+    if (p->granulepos >= 0) last_granule_ = p->granulepos;
+    ++packet_count_;
     if (flush_each) flush();
     const bool last = p->e_o_s != 0;
     queue_.pop_front();

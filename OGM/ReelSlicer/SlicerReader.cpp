@@ -25,12 +25,14 @@ int SlicerReader::read() {
   if (got <= 0 && state_ == running && current_cut()) {
     // The input ended while some streams waited at a cut for the others: those others end the part
     // here, so that the packets queued for the next part are still written.
-    bool queued = false;
-    for (const auto& node : nodes_) queued = queued || node->packetizer->has_queued();
-    if (queued) {
+    // Packets kept back for later parts may need one switch per part.
+    for (;;) {
+      bool queued = false;
+      for (const auto& node : nodes_) queued = queued || node->packetizer->has_queued() || has_later(node->serial);
+      if (!queued || !current_cut()) break;
       for (const auto& node : nodes_) {
         Packetizer& p = *node->packetizer;
-        if (p.is_running() && !p.has_queued()) p.produce_eos_packet(false);
+        if (p.is_running() && !p.has_queued() && !has_later(node->serial)) p.produce_eos_packet(false);
       }
       switch_part();
     }
@@ -85,8 +87,42 @@ void SlicerReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   if (!vorbis && ogm_is_header(*packet)) return;  // no other header packets are carried
 
   rec.stamp_packet(packet);
+  route_packet(node, packet);
+}
+
+bool SlicerReader::has_later(int serial) const {
+  const auto it = later_.find(serial);
+  return it != later_.end() && !it->second.empty();
+}
+
+bool SlicerReader::beyond_next_cut(const packetizer_mesh* node, const ogg_packet* packet) const {
+  if (current_ + 1 >= cuts_.size() || node->stream->kind == kind_text) return false;
+  const cut_point& next = cuts_[current_ + 1];
+  const stream_record& rec = *node->stream;
+  if (node->serial == video_serial_) return packet->packetno > next.packet;
+  return next.time <= static_cast<double>(rec.last_granule - rec.start_granule + 1) / rec.rate * 1000.0;
+}
+
+void SlicerReader::route_packet(packetizer_mesh* node, ogg_packet* packet) {
+  stream_record& rec = *node->stream;
+  Packetizer& out = *node->packetizer;
   const cut_point* cut = current_cut();
   const bool text = rec.kind == kind_text;
+  // A stream that waits at the current cut can run past the next one too (a short part, a stream
+  // whose pages come late): its packets after that cut belong to a later part, not the next one.
+  if (has_later(node->serial) || beyond_next_cut(node, packet)) {
+    if (cut && !out.has_queued() && !has_later(node->serial)) {
+      // It reaches the current cut with this packet: the current part ends here for it.
+      out.produce_eos_packet(false);
+      rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
+    }
+    later_packet entry{packet_copy(), rec.last_granule};
+    copy_ogg_packet(packet, &entry.packet);
+    later_[node->serial].push_back(std::move(entry));
+    rec.last_granule = packet->granulepos;
+    if (part_complete()) switch_part();
+    return;
+  }
   if (text) {
     rec.last_granule = packet->granulepos;
     if (cut) {
@@ -171,7 +207,7 @@ bool SlicerReader::part_complete() const {
     const Packetizer& p = *node->packetizer;
     if (p.is_ended()) continue;
     any_running = true;
-    if (!p.has_queued()) return false;
+    if (!p.has_queued() && !has_later(node->serial)) return false;
   }
   return any_running;
 }
@@ -190,4 +226,24 @@ void SlicerReader::switch_part() {
     if (p.is_ended()) p.flush();
   }
   ++current_;
+  // Packets kept back go through the cut test again, against the cut that is now current. Every
+  // list is taken first: routing may switch parts again, and that switch must not route them twice.
+  std::map<int, std::deque<later_packet>> pending;
+  pending.swap(later_);
+  for (const auto& node : nodes_) {
+    auto it = pending.find(node->serial);
+    if (it == pending.end()) continue;
+    stream_record& rec = *node->stream;
+    while (!it->second.empty()) {
+      later_packet entry = std::move(it->second.front());
+      it->second.pop_front();
+      if (has_later(node->serial)) {
+        // Kept back again by a switch made while routing: the rest follows it, in order.
+        later_[node->serial].push_back(std::move(entry));
+        continue;
+      }
+      rec.last_granule = entry.previous_granule;
+      route_packet(node.get(), entry.packet.get());
+    }
+  }
 }

@@ -2,6 +2,8 @@
 // rebases granules so that every part starts at time 0.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <vector>
 
 #include "CutPlanner.h"
@@ -27,6 +29,12 @@ class SlicerReader : public Reader {
   // A subtitle that starts before the current cut and ends after it (or one that reached it):
   // the part before the cut ends the current part, the rest is queued for the following parts.
   void split_subtitle(packetizer_mesh* node, ogg_packet* packet, const cut_point& cut);
+  // A data packet, its granule stamped (absolute), against the current cut: into the current part,
+  // queued for the next one, or kept back for a part after that.
+  void route_packet(packetizer_mesh* node, ogg_packet* packet);
+  // The packet lies beyond the cut after the current one (streams other than text).
+  bool beyond_next_cut(const packetizer_mesh* node, const ogg_packet* packet) const;
+  bool has_later(int serial) const;
   bool part_complete() const;
   void switch_part();
 
@@ -34,4 +42,13 @@ class SlicerReader : public Reader {
   const std::vector<cut_point>& cuts_;
   size_t current_ = 0;
   PartWriter& writer_;
+
+  // Packets of a stream that ran past the next cut while it waited for the others at the current
+  // one, with the granule of the packet before each (what the cut test compares with). They are
+  // routed again, in order, at every part switch.
+  struct later_packet {
+    packet_copy packet;
+    int64_t previous_granule;
+  };
+  std::map<int, std::deque<later_packet>> later_;
 };

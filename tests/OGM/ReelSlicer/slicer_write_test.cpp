@@ -120,6 +120,70 @@ TEST(SlicerWrite, TrimCutsTheAudioAtTheKeptFrames) {
   EXPECT_EQ(last_frame, 106);
 }
 
+TEST(SlicerWrite, TrimsNearTheEndOfTheClip) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10"});
+  const auto input = slicertest::video_frames(in);
+  // The last key frame is frame 225 (9.00 s); the clip ends at 10.00 s after frame 249.
+  const struct {
+    const char* list;
+    long first;  // -1: refused, nothing written
+    size_t frames;
+  } rows[] = {
+      {"00:00:09.20 00:00:09.80", 225, 20},  // starts after the last key frame: back to it
+      {"00:00:09.20 00:00:12.00", 225, 25},  // ends beyond the clip: the rest of the clip
+      {"00:00:08.00 00:00:10.00", 200, 50},
+      {"00:00:11.20 00:00:12.00", -1, 0},    // starts beyond the clip: nothing to keep
+  };
+  for (const auto& row : rows) {
+    fs::remove(part(dir, 1));
+    const auto r = slicertest::run_slicer({"-f", row.list, "movie.ogm"}, dir.path());
+    if (row.first < 0) {
+      EXPECT_EQ(r.exitCode, 1) << row.list;
+      EXPECT_NE(r.err.find("The cut you want (00:00:11.20000) is not possible\n"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(part(dir, 1))) << row.list;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, 0) << row.list << "\n" << r.err;
+    EXPECT_NE(r.out.find("Writing Part   2 into file movie - Part 1.ogm\n"), std::string::npos) << r.out;
+    expect_frames(input, part(dir, 1), row.first, row.frames);
+    expect_plays_from_zero(part(dir, 1), 2, row.frames);
+    EXPECT_FALSE(fs::exists(part(dir, 2))) << row.list;
+  }
+}
+
+TEST(SlicerWrite, ShortStretchesWithinOneAudioPage) {
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  // A key frame every 5 frames; the Vorbis stream's last page holds its last second (8.9 s to 10 s),
+  // so the video runs past several cuts while the audio has not reached the first of them.
+  ogmtest::make_fixture(in, {"video:frames=250,key=5", "vorbis:seconds=10"});
+  const auto r = slicertest::run_slicer({"-f", "00:00:09.00 00:00:09.20 00:00:09.40 00:00:09.60", "movie.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Writing Part   2 into file movie - Part 1.ogm\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Writing Part   4 into file movie - Part 2.ogm\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(part(dir, 3)));
+  const auto input = slicertest::video_frames(in);
+  const long firsts[] = {225, 235};
+  for (int n = 1; n <= 2; ++n) {
+    expect_frames(input, part(dir, n), firsts[n - 1], 5);
+    expect_plays_from_zero(part(dir, n), 2, 5);
+    // 0.2 s of audio, ended by the packet that runs across the end cut (at most 1024 samples more).
+    const auto pages = ogmtest::read_pages(part(dir, n));
+    int64_t audio_end = -1;
+    int eos[2] = {0, 0};
+    for (const auto& pg : pages) {
+      if (pg.serial == 1 && pg.granule >= 0) audio_end = pg.granule;
+      if (pg.serial >= 0 && pg.serial < 2) eos[pg.serial] += pg.eos;
+    }
+    EXPECT_GE(audio_end, 8820) << "part " << n;
+    EXPECT_LE(audio_end, 8820 + 1024) << "part " << n;
+    EXPECT_EQ(eos[0], 1) << "part " << n;
+    EXPECT_EQ(eos[1], 1) << "part " << n;
+  }
+}
+
 TEST(SlicerWrite, SizeSplitKeepsEveryPacketOnce) {
   TempDir dir;
   const std::string in = dir.file("movie.ogm");
@@ -252,9 +316,20 @@ TEST(SlicerWrite, TitlesAndChaptersInEveryPart) {
   EXPECT_EQ(first, (std::vector<std::string>{"TITLE=Show - Part 1", "CHAPTER01=00:00:00.000", "CHAPTER01NAME=Intro",
                                              "CHAPTER02=00:00:04.000", "CHAPTER02NAME=Middle"}))
       << r.out;
-  EXPECT_EQ(second.front(), "TITLE=Show - Part 2");
-  ASSERT_GE(second.size(), 3u);
-  EXPECT_EQ(second[1], "CHAPTER01=00:00:00.000");
+  // Part 2 (4 s to 8 s) starts with the chapter running at its cut; the one at its end stays.
+  EXPECT_EQ(second, (std::vector<std::string>{"TITLE=Show - Part 2", "CHAPTER01=00:00:00.000", "CHAPTER01NAME=Middle",
+                                              "CHAPTER02=00:00:04.000", "CHAPTER02NAME=End"}));
+  EXPECT_EQ(slicertest::video_comments(part(dir, 3)),
+            (std::vector<std::string>{"TITLE=Show - Part 3", "CHAPTER01=00:00:00.000", "CHAPTER01NAME=End"}));
+  EXPECT_FALSE(fs::exists(part(dir, 4)));
+  // The Vorbis stream's comment header carries the part's title too.
+  for (int n = 1; n <= 3; ++n) {
+    const auto packets = ogmtest::read_packets(part(dir, n));
+    ASSERT_EQ(packets.serial_order.size(), 2u);
+    EXPECT_NE(packets.packets.at(packets.serial_order[1]).at(1).find("TITLE=Show - Part " + std::to_string(n)),
+              std::string::npos)
+        << "part " << n;
+  }
 
   // One written part with part titles beyond it: the main title without its section.
   fs::remove_all(dir.path() + "/x");

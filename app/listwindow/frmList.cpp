@@ -59,6 +59,8 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
 {
     setObjectName(QStringLiteral("frmList"));
     setWindowTitle(windowCaption());
+    // The main window owns the program's end: this window never keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(780, 480);
     buildMenus();
     buildStrips();
@@ -415,7 +417,11 @@ void frmList::select(int index)
     if (index < -1 || index >= box.lines.size())
         return;
     box.selected = index;
-    renderList(list);
+    ListBoxView *view = m_lists[size_t(list)];
+    if (view->count() == box.lines.size())
+        view->setCurrentRow(index);
+    else
+        renderList(list);   // the model changed behind the view
     updateListButtons();
 }
 

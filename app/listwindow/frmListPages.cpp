@@ -592,7 +592,12 @@ void frmList::selectBrowserFile(int index)
     if (index < -1 || index >= m_browser.files().size())
         return;
     m_browser.selected = index;
-    renderBrowser();
+    if (m_fn1->count() == m_browser.files().size()) {
+        m_fn1->setCurrentRow(index);
+        updateListButtons();
+    } else {
+        renderBrowser();
+    }
 }
 
 void frmList::showFileInBrowser(const QString &path)

@@ -8,6 +8,7 @@
 #include "lists/LineFormat.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 
 #include <cmath>
@@ -28,6 +29,11 @@ PlaybackControl::PlaybackControl(MCI &player, Prompter &prompter, QObject *paren
     });
     m_panel.curTime = TimeText::format(0, 2, 0);
     m_panel.totalTime = TimeText::format(0, 2, 0);
+}
+
+PlaybackControl::~PlaybackControl()
+{
+    m_player.setMessageBox([](const QString &text) { qWarning().noquote() << text; });
 }
 
 // ---- texts ----

@@ -28,6 +28,8 @@ public:
 
     // `player` and `prompter` are not owned and outlive this object.
     PlaybackControl(MCI &player, Prompter &prompter, QObject *parent = nullptr);
+    // Hands the player's message box back to the log: the player outlives this object.
+    ~PlaybackControl() override;
 
     MCI &player() { return m_player; }
     RangeList &ranges() { return m_ranges; }

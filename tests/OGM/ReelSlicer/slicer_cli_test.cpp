@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "slicer_test_util.h"
 
@@ -130,7 +131,8 @@ TEST_F(SlicerCli, DamagedInputOnlyWarns) {
   const auto r = slicertest::run_slicer({"-s", "200K", "damaged.ogm"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("Warnning in get_next_page (ReelSlicer) @ "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" bytes skipped\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(get_next_page \(ReelSlicer\) @ \d+ : ogg_sync_pageseek failed, \d+ bytes skipped\n)")))
+      << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("damaged - Part 2.ogm")));
 }
 
@@ -146,6 +148,35 @@ TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
   const auto none = slicertest::run_slicer({"-s", "10K", "audio.ogm"}, dir.path());
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("No video frame found in audio.ogm"), std::string::npos) << none.err;
+}
+
+TEST_F(SlicerCli, AStreamWhoseFirstPageIsLostIsLeftOut) {
+  // The audio stream's first page (the second page of the file, after the video's 85-byte one) is
+  // damaged: its later pages belong to no known stream.
+  ogmtest::make_fixture(dir.file("lost.ogm"), {"video:frames=250", "audio:seconds=10"}, "", {{85 + 40, 4}});
+  const auto r = slicertest::run_slicer({"-s", "200K", "lost.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex(R"(Warnning in process_page \(ReelSlicer\) @ \d+ : Could not retrieve ogm_track of stream 3101 )"
+                        R"(for processing page \d+\. This could mean this stream had no header page\.\n)")))
+      << r.err;
+  EXPECT_NE(r.err.find(" : Could not retrieve the Packetizer_mesh handling stream 3101 in file lost.ogm\n"),
+            std::string::npos)
+      << r.err;
+  // Every part holds the video alone, and together they hold all of it.
+  const auto input = slicertest::video_frames(dir.file("lost.ogm"));
+  size_t frames = 0;
+  int n = 1;
+  for (; std::filesystem::exists(dir.file("lost - Part " + std::to_string(n) + ".ogm")); ++n) {
+    const std::string path = dir.file("lost - Part " + std::to_string(n) + ".ogm");
+    EXPECT_EQ(slicertest::data_packet_counts(path).size(), 1u) << path;
+    const auto part = slicertest::video_frames(path);
+    ASSERT_FALSE(part.empty());
+    EXPECT_EQ(slicertest::frame_index(input, part.front()), static_cast<long>(frames)) << path;
+    frames += part.size();
+  }
+  EXPECT_GE(n - 1, 2);
+  EXPECT_EQ(frames, input.size());
 }
 
 }  // namespace

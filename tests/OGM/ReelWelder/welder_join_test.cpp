@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "ogm_test_util.h"
 #include "welder_test_util.h"
@@ -248,6 +249,29 @@ TEST(WelderJoin, StreamMissingFromTheThirdInputEndsAfterTheSecond) {
   const probe_view join = weldtest::probe(out);
   EXPECT_NEAR(join.end_of(0), 12.0, kFrame);
   EXPECT_TRUE(join.monotonic(2));
+}
+
+TEST(WelderJoin, ALaterInputThatLostTheFirstPageOfAStream) {
+  TempDir dir;
+  weldtest::write_part(dir.file("p1.ogm"), {"video:frames=50", "audio:seconds=2"}, "", {});
+  // The audio stream's first page (after the video's 85-byte one) is damaged.
+  ogmtest::make_fixture(dir.file("p2.ogm"), {"video:frames=50", "audio:seconds=2"}, "", {{85 + 40, 4}});
+  const auto r = weldtest::run_welder({"-o", "out.ogm", "p1.ogm", "p2.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(Warnning in get_next_page \(ReelWelder\) @ \d+ : )"
+                                                  R"(ogg_sync_pageseek failed, \d+ bytes skipped\n)")))
+      << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex(R"(Warnning in process_page \(ReelWelder\) @ \d+ : Could not retrieve ogm_track of stream 3101 )"
+                        R"(for processing page \d+\. This could mean this stream had no header page\.\n)")))
+      << r.err;
+  EXPECT_NE(r.out.find("Next file : p2.ogm\nStreams : 3000->3000\n"), std::string::npos) << r.out;
+  const auto p1 = weldtest::data_packets(dir.file("p1.ogm"));
+  const auto joined = weldtest::data_packets(dir.file("out.ogm"));
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0], joined_packets({dir.file("p1.ogm"), dir.file("p2.ogm")})[0]);
+  EXPECT_EQ(joined[1], p1[1]);
+  expect_clean_streams(dir.file("out.ogm"), 2);
 }
 
 }  // namespace

@@ -67,7 +67,11 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
     m_model.setTextMeasure([this](const QString &line) {
         return m_lists[size_t(ListModel::MediaJoinList)]->fontMetrics().horizontalAdvance(line);
     });
-    showFolder(QDir::homePath());
+    // The browser starts in the home folder (the root when there is none) without a word; the
+    // settings may point it elsewhere.
+    if (!m_browser.setFolder(QDir::homePath()))
+        m_browser.setFolder(QStringLiteral("/"));
+    renderBrowser();
     for (int list = 0; list < ListModel::ListCount; ++list)
         renderList(list);
     m_tabs[0]->setTabNow(m_model.lastShownPlaylist());

@@ -558,7 +558,8 @@ bool frmList::showFolder(const QString &folder)
     }
     m_prompter.message(QStringLiteral("你想要瀏覽的目錄已經不存在！"), QStringLiteral("錯誤訊息"),
                        Prompter::Buttons::Ok, Prompter::Icon::Critical);
-    m_browser.setFolder(QDir::homePath());
+    if (!m_browser.setFolder(QDir::homePath()))
+        m_browser.setFolder(QStringLiteral("/"));
     renderBrowser();
     return false;
 }

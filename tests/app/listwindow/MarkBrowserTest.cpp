@@ -259,3 +259,17 @@ TEST_F(ListWindowTest, TheDoneToFnBoxIsKeptInTheSettingsAndReported)
     EXPECT_FALSE(stored.doneToFn);
     EXPECT_EQ(reported, (QList<bool>{true, false}));
 }
+
+TEST_F(ListWindowTest, WithoutAHomeFolderTheBrowserStartsAtTheRootWithoutAMessage)
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", (dir.path() + QStringLiteral("/no-home")).toLocal8Bit());
+    makeWindow();
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(win->browser().folder(), QStringLiteral("/"));
+    // A folder that is gone still says so, and falls back to the root.
+    EXPECT_FALSE(win->showFolder(dir.path() + QStringLiteral("/gone")));
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(win->browser().folder(), QStringLiteral("/"));
+    qputenv("HOME", home);
+}

@@ -2,6 +2,7 @@
 #include "tool_process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,29 @@
 extern char** environ;
 
 namespace outside {
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+} // namespace
+
+void catchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no restart: a blocked read returns, and the signal is passed on
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &sa, nullptr);
+}
+
+int stopSignal() {
+    return g_stopSignal;
+}
 
 ToolRun runTool(const std::vector<std::string>& argv) {
     ToolRun run;
@@ -31,6 +55,12 @@ ToolRun runTool(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
 
     pid_t pid = -1;
+    if (g_stopSignal) {
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        return run;
+    }
     int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFd[1]);
@@ -38,8 +68,18 @@ ToolRun runTool(const std::vector<std::string>& argv) {
         ::close(pipeFd[0]);
         return run;
     }
+    // The tool usually shares the signal with us (it is in our process group); passing it on
+    // covers a signal sent to this process alone.
+    bool passedOn = false;
+    auto passOn = [&] {
+        if (g_stopSignal && !passedOn) {
+            ::kill(pid, g_stopSignal);
+            passedOn = true;
+        }
+    };
     char buffer[8192];
     for (;;) {
+        passOn();
         ssize_t n = ::read(pipeFd[0], buffer, sizeof buffer);
         if (n > 0) {
             run.output.append(buffer, static_cast<std::size_t>(n));
@@ -51,8 +91,8 @@ ToolRun runTool(const std::vector<std::string>& argv) {
     }
     ::close(pipeFd[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        passOn();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

@@ -12,7 +12,14 @@ struct ToolRun {
     std::string output;  // standard output and standard error, interleaved as written
 };
 
-// argv[0] is looked up on PATH. Standard input is /dev/null.
+// argv[0] is looked up on PATH. Standard input is /dev/null. After a stop signal (see
+// catchStopSignals) no tool is started, and a running one is passed the signal and awaited.
 ToolRun runTool(const std::vector<std::string>& argv);
+
+// Makes SIGTERM, SIGINT and SIGHUP end the role in order rather than on the spot, so that what
+// it made in its scratch folder is removed: the cut engine's stop button ends a role this way.
+void catchStopSignals();
+// The stop signal that arrived, or 0.
+int stopSignal();
 
 } // namespace outside

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     if (!source.empty() && source[0] == '-')
         source = "./" + source;   // never read as an option
 
+    // A stop ends the role with its scratch folder removed, half-written part and all.
+    outside::catchStopSignals();
     outside::ScratchDir scratch;
     if (scratch.path().empty()) {
         std::fprintf(stderr, "trimvale-mp3splt: cannot create a work folder here\n");
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
     cmd.insert(cmd.end(), {"-d", scratch.path(), "-o", "part", source, positional[1], positional[2]});
 
     outside::ToolRun run = outside::runTool(cmd);
+    if (outside::stopSignal())
+        return 128 + outside::stopSignal();
     if (!outside::moveNonEmpty(scratch.onlyFile(), output)) {
         std::fprintf(stderr, "trimvale-mp3splt: mp3splt left no part (status %d)\n%s",
                      run.exitCode, run.output.c_str());

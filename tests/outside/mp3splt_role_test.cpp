@@ -1,6 +1,12 @@
 // trimvale-mp3splt against Debian's mp3splt on MP3, MP2 and Ogg Vorbis files made by ffmpeg.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "media_probe.h"
 #include "run_process.h"
@@ -92,6 +98,50 @@ TEST_F(Mp3spltRole, FailuresLeaveNothing) {
         SCOPED_TRACE(c.args[1]);
         ProcessResult r = role(c.args);
         EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Mp3spltRole, AStopRemovesItsScratchFolderAndHalfWrittenPart) {
+    // An mp3splt that has written the start of its part and then works on until it is ended.
+    TempDir fake;
+    writeFile(fake.file("mp3splt"),
+              "#!/bin/sh\n# mp3splt -Q -n -x [-f] -d DIR -o part SOURCE START END\n"
+              "while [ \"$1\" != -d ]; do shift; done\nprintf partial > \"$2/part.mp3\"\nexec sleep 60\n");
+    fs::permissions(fake.file("mp3splt"), fs::perms::owner_all);
+    const std::string path = fake.path() + ":" + std::getenv("PATH");
+    std::string source = encode("in.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+
+    // The engine's stop signals the role's whole process group; a user may signal the role alone.
+    for (bool wholeGroup : {true, false}) {
+        SCOPED_TRACE(wholeGroup ? "process group" : "role alone");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            if (::chdir(work.path().c_str()) != 0)
+                ::_exit(126);
+            ::setenv("PATH", path.c_str(), 1);
+            ::execl(MP3SPLT_ROLE_PATH, MP3SPLT_ROLE_PATH, "-n", source.c_str(), "00.01.00", "00.05.00", "-o",
+                    "~tmpS001.mp3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Waits (without a time limit of its own) until the part is being written.
+        bool writing = false;
+        while (!writing) {
+            for (const auto& entry : fs::recursive_directory_iterator(work.path()))
+                writing = writing || entry.path().filename() == "part.mp3";
+            if (!writing) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the role ended before its tool wrote";
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ASSERT_EQ(::kill(wholeGroup ? -pid : pid, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleaning up";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
     }
 }

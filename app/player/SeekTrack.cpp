@@ -59,7 +59,6 @@ void SeekTrack::mousePressEvent(QMouseEvent *event)
     const double x = event->position().x() - Margin;
     if (thumbRect().contains(event->position().toPoint())) {
         m_dragging = true;
-        m_grabOffset = x - m_centre;
         return;
     }
     m_controls.seekPress(std::clamp(x, 0.0, trackWidth()));
@@ -69,7 +68,8 @@ void SeekTrack::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
-    const double centre = std::clamp(event->position().x() - Margin - m_grabOffset, 0.0, trackWidth());
+    // The thumb's centre follows the pointer, within the track's ends.
+    const double centre = std::clamp(event->position().x() - Margin, 0.0, trackWidth());
     m_controls.dragMove(centre);
     m_centre = centre;
     update();

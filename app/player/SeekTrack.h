@@ -32,5 +32,4 @@ private:
     PositionControls &m_controls;
     double m_centre = 0;
     bool m_dragging = false;
-    double m_grabOffset = 0;
 };

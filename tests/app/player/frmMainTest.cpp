@@ -34,6 +34,7 @@
 #include <QUrl>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -334,6 +335,14 @@ TEST_F(MainWindow, ThumbDragIsClampedAndSeeksOnRelease)
     EXPECT_EQ(t->thumbRect().center().x(), SeekTrack::Margin) << "and at the left end";
     QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(-300, grab.y()));
     EXPECT_LE(player.getCurFrame(), 1);
+
+    // Within the track the thumb's centre follows the pointer and the seek lands under it.
+    QTest::mousePress(t, Qt::LeftButton, {}, t->thumbRect().center());
+    const QPoint middle(SeekTrack::Margin + int(std::lround(50 * unit())), grab.y());
+    QTest::mouseMove(t, middle);
+    EXPECT_NEAR(t->thumbRect().center().x(), middle.x(), 1.0);
+    QTest::mouseRelease(t, Qt::LeftButton, {}, middle);
+    EXPECT_NEAR(sink.lastPlayFrom(), 50, 1);
 }
 
 TEST_F(MainWindow, StepButtonsMenusAndTooltips)

@@ -38,11 +38,6 @@ void PlaybackHost::applyMark(const QStringList &lines)
 
 void PlaybackHost::stopCurrent()
 {
-    // Only the list modes that move on (2 and 3) keep the list going; in mode 1 a stop would
-    // otherwise start the same file again.
-    const int mode = m_pc.playlist().playMode();
-    if (mode != 2 && mode != 3)
-        m_pc.setListState(0);
     m_pc.mbStop_Click();
 }
 

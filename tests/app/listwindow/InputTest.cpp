@@ -6,6 +6,7 @@
 #include "widgets/LumoButton.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTest>
@@ -26,6 +27,15 @@ protected:
     {
         return view->visualItemRect(view->item(row)).center();
     }
+    // A drop as the system delivers it: the drag enters the list, then drops.
+    static void drop(QListWidget *view, const QMimeData *data)
+    {
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropped);
+    }
     // A double-click as the system delivers it: press, release, double-click, release.
     static void doubleClick(QListWidget *view, int row)
     {
@@ -44,7 +54,7 @@ TEST_F(Input, DoubleClickingAPlaylistLinePlaysItFromTheList)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(wav)});
-    win->dropOnList(&data);
+    drop(win->listView(0), &data);
     ASSERT_EQ(entries(0), QStringList{wav});
     ASSERT_EQ(win->listView(0)->count(), 1);
     QApplication::processEvents();
@@ -53,6 +63,18 @@ TEST_F(Input, DoubleClickingAPlaylistLinePlaysItFromTheList)
     EXPECT_EQ(player.FileName(), wav);
     EXPECT_EQ(pc.listState(), 2);
     EXPECT_EQ(pc.playState(), PlaybackControl::Playing);
+}
+
+TEST_F(Input, TextDroppedOnAJoinListAddsTheFilesItNames)
+{
+    win->changeToTab(1, 0, false);
+    QApplication::processEvents();
+    QMimeData text;
+    text.setText(wav + QStringLiteral("\r\n") + file(QStringLiteral("none.wav")));
+    drop(win->listView(4), &text);
+    EXPECT_EQ(model.box(4).lines, QStringList{wav});
+    EXPECT_EQ(win->listView(4)->count(), 1);
+    EXPECT_EQ(win->hintText(), QStringLiteral("合併清單目前所有項目的總檔案大小是：24 KB"));
 }
 
 TEST_F(Input, HoveringALineShowsItsFileSize)

@@ -1,47 +1,21 @@
-// frmList pages: the list pages and their buttons, the mark list and the file browser.
+// frmList list pages: the playlists and join lists, their buttons, adding, drops and play.
 #include "frmList.h"
 
 #include "ListBoxView.h"
 #include "core/FileObject.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
-#include "cut/RangeList.h"
-#include "cut/TimeText.h"
 #include "lists/ListCommands.h"
 #include "lists/ListFile.h"
 #include "lists/ListHost.h"
 #include "lists/ListModel.h"
 #include "widgets/LumoButton.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kTo = QStringLiteral(" 到 ");
-
-// Start and end texts of a mark-list line ("　從 " start " 到 " end).
-QPair<QString, QString> lineTimes(const QString &line)
-{
-    const qsizetype p = line.indexOf(kTo);
-    if (p < 3)
-        return {};
-    return {line.mid(3, p - 3), line.mid(p + kTo.size())};
-}
-
-} // namespace
 
 // ---- building ----
 
@@ -137,111 +111,6 @@ LumoButton *frmList::button(const QString &name) const
             return entry.second;
     }
     return nullptr;
-}
-
-QWidget *frmList::buildMarkPage()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(new QLabel(QStringLiteral("這個多媒體檔案的播放總長度："), page));
-    m_lblTtTime = new QLabel(page);
-    m_lblTtTime->setObjectName(QStringLiteral("lblTtTime"));
-    totalRow->addWidget(m_lblTtTime, 1);
-    layout->addLayout(totalRow);
-
-    m_lstRng = new QListWidget(page);
-    m_lstRng->setObjectName(QStringLiteral("lstRng"));
-    layout->addWidget(m_lstRng, 1);
-    connect(m_lstRng, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_rendering)
-            return;
-        m_marks.selected = row;
-        renderMarks();
-    });
-    connect(m_lstRng, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { markDoubleClick(m_lstRng->row(item)); });
-
-    auto *editRow = new QHBoxLayout;
-    m_txtRngStart = new QLineEdit(page);
-    m_txtRngStart->setObjectName(QStringLiteral("txtRngStart"));
-    m_txtRngEnd = new QLineEdit(page);
-    m_txtRngEnd->setObjectName(QStringLiteral("txtRngEnd"));
-    editRow->addWidget(m_txtRngStart);
-    editRow->addWidget(new QLabel(kTo.trimmed(), page));
-    editRow->addWidget(m_txtRngEnd);
-    layout->addLayout(editRow);
-
-    auto *buttonRow = new QHBoxLayout;
-    const QStringList captions = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("移除"),
-                                  QStringLiteral("上移"), QStringLiteral("下移")};
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *b = new QPushButton(captions.at(i), page);
-        b->setObjectName(QStringLiteral("cmdSSt(%1)").arg(i));
-        connect(b, &QPushButton::clicked, this, [this, i] { cmdSSt_Click(i); });
-        buttonRow->addWidget(b);
-        m_cmdSSt << b;
-    }
-    layout->addLayout(buttonRow);
-
-    auto *applyRow = new QHBoxLayout;
-    m_cmdLoad = new QPushButton(QStringLiteral("從播放區重讀標記"), page);
-    m_cmdLoad->setObjectName(QStringLiteral("cmdLoad"));
-    m_cmdApply = new QPushButton(QStringLiteral("重繪標記到播放區"), page);
-    m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    connect(m_cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(); });
-    connect(m_cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
-    applyRow->addWidget(m_cmdLoad);
-    applyRow->addWidget(m_cmdApply);
-    layout->addLayout(applyRow);
-    layout->addWidget(new QLabel(QStringLiteral("輸入標記時，請符合時間格式：hh:mm:ss.ss"), page));
-    layout->addWidget(new QLabel(QStringLiteral("標記編輯後，請記得執行「重繪標記到播放區」"), page));
-    return page;
-}
-
-QWidget *frmList::buildBrowserPage()
-{
-    auto *page = new QWidget;
-    auto *layout = new QGridLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    m_drv1 = new QComboBox(page);
-    m_drv1->setObjectName(QStringLiteral("Drv1"));
-    m_dir1 = new QListWidget(page);
-    m_dir1->setObjectName(QStringLiteral("Dir1"));
-    m_fn1 = new ListBoxView(page);
-    m_fn1->setObjectName(QStringLiteral("Fn1"));
-    m_fn1->setAcceptDrops(false);
-    m_chkDoneToFn = new QCheckBox(QStringLiteral("裁剪、分割、合併等等檔案處理後，自動指向檔案列表"), page);
-    m_chkDoneToFn->setObjectName(QStringLiteral("chkDoneToFn"));
-    layout->addWidget(m_drv1, 0, 0);
-    layout->addWidget(m_dir1, 1, 0);
-    layout->addWidget(m_fn1, 0, 1, 2, 1);
-    layout->addWidget(m_chkDoneToFn, 2, 0, 1, 2);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
-
-    connect(m_drv1, &QComboBox::activated, this, [this](int index) {
-        if (!m_rendering)
-            showFolder(m_drv1->itemText(index));
-    });
-    connect(m_dir1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        showFolder(item->data(Qt::UserRole).toString());
-    });
-    m_fn1->setTipSource([this](int row) {
-        const QString path = m_browser.getFnFn(row);
-        return path.isEmpty() ? QString() : m_browser.files().at(row) + FileBrowser::sizeText(path);
-    });
-    connect(m_fn1, &ListBoxView::selectedChanged, this, [this](int row) {
-        m_browser.selected = row;
-        updateListButtons();
-    });
-    connect(m_fn1, &ListBoxView::rowActivated, this, [this](int row) {
-        selectBrowserFile(row);
-        mbPlay_Click();
-    });
-    connect(m_chkDoneToFn, &QCheckBox::toggled, this, &frmList::doneToFnChanged);
-    return page;
 }
 
 // ---- lists ----
@@ -448,174 +317,4 @@ void frmList::listDoubleClick(int list, int row)
         return;
     }
     m_host.playEntry(m_model.box(list).lines.at(row), false);
-}
-
-// ---- mark list ----
-
-void frmList::loadMark()
-{
-    RangeList &ranges = m_host.ranges();
-    const bool open = !m_host.player().currentFile().isEmpty();
-    m_marks.lines = open ? ranges.markListLines() : QStringList();
-    m_marks.selected = m_marks.lines.isEmpty() ? -1 : 0;
-    m_marks.totalText = TimeText::format(open ? ranges.totalSeconds() : 0.0f, 3, 2);
-    renderMarks();
-    checkCmdRng();
-}
-
-void frmList::renderMarks()
-{
-    m_rendering = true;
-    m_lblTtTime->setText(m_marks.totalText);
-    if (m_lstRng->count() != m_marks.lines.size()) {
-        m_lstRng->clear();
-        m_lstRng->addItems(m_marks.lines);
-    } else {
-        for (int i = 0; i < m_marks.lines.size(); ++i)
-            m_lstRng->item(i)->setText(m_marks.lines.at(i));
-    }
-    m_lstRng->setCurrentRow(m_marks.selected);
-    const int n = int(m_marks.lines.size());
-    const bool sel = m_marks.selected >= 0 && m_marks.selected < n;
-    if (sel) {
-        const auto times = lineTimes(m_marks.lines.at(m_marks.selected));
-        m_txtRngStart->setText(times.first);
-        m_txtRngEnd->setText(times.second);
-    }
-    const bool open = !m_host.player().currentFile().isEmpty();
-    m_cmdSSt[0]->setEnabled(open);
-    m_cmdSSt[1]->setEnabled(sel);
-    m_cmdSSt[2]->setEnabled(sel);
-    m_cmdSSt[3]->setEnabled(sel && m_marks.selected > 0);
-    m_cmdSSt[4]->setEnabled(sel && m_marks.selected < n - 1);
-    m_rendering = false;
-}
-
-void frmList::checkCmdRng()
-{
-    const bool on = !m_host.player().currentFile().isEmpty() && m_host.ranges().hasSegments();
-    m_cmdApply->setEnabled(on);
-    m_cmdLoad->setEnabled(on);
-}
-
-void frmList::cmdSSt_Click(int index)
-{
-    const QString start = m_txtRngStart->text().trimmed();
-    const QString end = m_txtRngEnd->text().trimmed();
-    QString error;
-    switch (index) {
-    case 0:
-        error = m_marks.add(start, end);
-        break;
-    case 1:
-        error = m_marks.change(start, end);
-        break;
-    case 2:
-        m_marks.remove();
-        break;
-    case 3:
-        m_marks.move(-1);
-        break;
-    case 4:
-        m_marks.move(+1);
-        break;
-    default:
-        return;
-    }
-    if (!error.isEmpty())
-        m_prompter.message(error, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
-                           Prompter::Icon::Critical);
-    renderMarks();
-}
-
-void frmList::cmdLoad_Click()
-{
-    loadMark();
-}
-
-void frmList::cmdApply_Click()
-{
-    m_host.applyMark(m_marks.lines);
-    loadMark();
-}
-
-void frmList::markDoubleClick(int row)
-{
-    if (row < 0 || row >= m_marks.lines.size())
-        return;
-    const RangeList::StartEnd se = m_host.ranges().getStartEnd(m_marks.lines.at(row));
-    if (se.start >= 0 && se.end >= 0)
-        m_host.playRangeOnce(row, se.start, se.end);
-}
-
-// ---- file browser ----
-
-bool frmList::showFolder(const QString &folder)
-{
-    if (m_browser.setFolder(folder)) {
-        renderBrowser();
-        return true;
-    }
-    m_prompter.message(QStringLiteral("你想要瀏覽的目錄已經不存在！"), QStringLiteral("錯誤訊息"),
-                       Prompter::Buttons::Ok, Prompter::Icon::Critical);
-    if (!m_browser.setFolder(QDir::homePath()))
-        m_browser.setFolder(QStringLiteral("/"));
-    renderBrowser();
-    return false;
-}
-
-void frmList::renderBrowser()
-{
-    m_rendering = true;
-    const QStringList roots = FileBrowser::roots();
-    m_drv1->clear();
-    m_drv1->addItems(roots);
-    m_drv1->setCurrentIndex(int(roots.indexOf(m_browser.root())));
-    m_dir1->clear();
-    for (const FileBrowser::FolderLine &line : m_browser.folderLines()) {
-        const QString name = line.depth == 0 ? line.path : QFileInfo(line.path.chopped(1)).fileName();
-        auto *item = new QListWidgetItem(QString(line.depth * 2, QLatin1Char(' ')) + name, m_dir1);
-        item->setData(Qt::UserRole, line.path);
-        if (line.path == m_browser.folder())
-            m_dir1->setCurrentItem(item);
-    }
-    ListBox files;
-    files.lines = m_browser.files();
-    files.selected = m_browser.selected;
-    files.topIndex = m_browser.selected;
-    m_fn1->render(files);
-    m_rendering = false;
-    updateListButtons();
-}
-
-void frmList::selectBrowserFile(int index)
-{
-    if (index < -1 || index >= m_browser.files().size())
-        return;
-    m_browser.selected = index;
-    if (m_fn1->count() == m_browser.files().size()) {
-        m_fn1->setCurrentRow(index);
-        updateListButtons();
-    } else {
-        renderBrowser();
-    }
-}
-
-void frmList::showFileInBrowser(const QString &path)
-{
-    const QFileInfo info(path);
-    m_browser.setFolder(info.absolutePath());
-    m_browser.selectFile(info.fileName());
-    renderBrowser();
-    changeToTab(0, 5, true);
-}
-
-bool frmList::doneAfterSave(const QString &path, bool force)
-{
-    if (!QFileInfo(path).isFile() || !(force || m_chkDoneToFn->isChecked()))
-        return false;
-    m_prompter.processEvents();
-    QDir::setCurrent(QFileInfo(path).absolutePath());
-    showFileInBrowser(path);
-    return true;
 }

@@ -1,0 +1,188 @@
+// frmList mark list page: loading the player's segments, editing them with their time checks,
+// sending them back, and playing one line once.
+#include "frmList.h"
+
+#include "core/PlayerPort.h"
+#include "core/Prompter.h"
+#include "cut/RangeList.h"
+#include "cut/TimeText.h"
+#include "lists/ListHost.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTo = QStringLiteral(" 到 ");
+
+// Start and end texts of a mark-list line ("　從 " start " 到 " end).
+QPair<QString, QString> lineTimes(const QString &line)
+{
+    const qsizetype p = line.indexOf(kTo);
+    if (p < 3)
+        return {};
+    return {line.mid(3, p - 3), line.mid(p + kTo.size())};
+}
+
+} // namespace
+
+QWidget *frmList::buildMarkPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel(QStringLiteral("這個多媒體檔案的播放總長度："), page));
+    m_lblTtTime = new QLabel(page);
+    m_lblTtTime->setObjectName(QStringLiteral("lblTtTime"));
+    totalRow->addWidget(m_lblTtTime, 1);
+    layout->addLayout(totalRow);
+
+    m_lstRng = new QListWidget(page);
+    m_lstRng->setObjectName(QStringLiteral("lstRng"));
+    layout->addWidget(m_lstRng, 1);
+    connect(m_lstRng, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_rendering)
+            return;
+        m_marks.selected = row;
+        renderMarks();
+    });
+    connect(m_lstRng, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { markDoubleClick(m_lstRng->row(item)); });
+
+    auto *editRow = new QHBoxLayout;
+    m_txtRngStart = new QLineEdit(page);
+    m_txtRngStart->setObjectName(QStringLiteral("txtRngStart"));
+    m_txtRngEnd = new QLineEdit(page);
+    m_txtRngEnd->setObjectName(QStringLiteral("txtRngEnd"));
+    editRow->addWidget(m_txtRngStart);
+    editRow->addWidget(new QLabel(kTo.trimmed(), page));
+    editRow->addWidget(m_txtRngEnd);
+    layout->addLayout(editRow);
+
+    auto *buttonRow = new QHBoxLayout;
+    const QStringList captions = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("移除"),
+                                  QStringLiteral("上移"), QStringLiteral("下移")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new QPushButton(captions.at(i), page);
+        b->setObjectName(QStringLiteral("cmdSSt(%1)").arg(i));
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdSSt_Click(i); });
+        buttonRow->addWidget(b);
+        m_cmdSSt << b;
+    }
+    layout->addLayout(buttonRow);
+
+    auto *applyRow = new QHBoxLayout;
+    m_cmdLoad = new QPushButton(QStringLiteral("從播放區重讀標記"), page);
+    m_cmdLoad->setObjectName(QStringLiteral("cmdLoad"));
+    m_cmdApply = new QPushButton(QStringLiteral("重繪標記到播放區"), page);
+    m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    connect(m_cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(); });
+    connect(m_cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+    applyRow->addWidget(m_cmdLoad);
+    applyRow->addWidget(m_cmdApply);
+    layout->addLayout(applyRow);
+    layout->addWidget(new QLabel(QStringLiteral("輸入標記時，請符合時間格式：hh:mm:ss.ss"), page));
+    layout->addWidget(new QLabel(QStringLiteral("標記編輯後，請記得執行「重繪標記到播放區」"), page));
+    return page;
+}
+
+void frmList::loadMark()
+{
+    RangeList &ranges = m_host.ranges();
+    const bool open = !m_host.player().currentFile().isEmpty();
+    m_marks.lines = open ? ranges.markListLines() : QStringList();
+    m_marks.selected = m_marks.lines.isEmpty() ? -1 : 0;
+    m_marks.totalText = TimeText::format(open ? ranges.totalSeconds() : 0.0f, 3, 2);
+    renderMarks();
+    checkCmdRng();
+}
+
+void frmList::renderMarks()
+{
+    m_rendering = true;
+    m_lblTtTime->setText(m_marks.totalText);
+    if (m_lstRng->count() != m_marks.lines.size()) {
+        m_lstRng->clear();
+        m_lstRng->addItems(m_marks.lines);
+    } else {
+        for (int i = 0; i < m_marks.lines.size(); ++i)
+            m_lstRng->item(i)->setText(m_marks.lines.at(i));
+    }
+    m_lstRng->setCurrentRow(m_marks.selected);
+    const int n = int(m_marks.lines.size());
+    const bool sel = m_marks.selected >= 0 && m_marks.selected < n;
+    if (sel) {
+        const auto times = lineTimes(m_marks.lines.at(m_marks.selected));
+        m_txtRngStart->setText(times.first);
+        m_txtRngEnd->setText(times.second);
+    }
+    const bool open = !m_host.player().currentFile().isEmpty();
+    m_cmdSSt[0]->setEnabled(open);
+    m_cmdSSt[1]->setEnabled(sel);
+    m_cmdSSt[2]->setEnabled(sel);
+    m_cmdSSt[3]->setEnabled(sel && m_marks.selected > 0);
+    m_cmdSSt[4]->setEnabled(sel && m_marks.selected < n - 1);
+    m_rendering = false;
+}
+
+void frmList::checkCmdRng()
+{
+    const bool on = !m_host.player().currentFile().isEmpty() && m_host.ranges().hasSegments();
+    m_cmdApply->setEnabled(on);
+    m_cmdLoad->setEnabled(on);
+}
+
+void frmList::cmdSSt_Click(int index)
+{
+    const QString start = m_txtRngStart->text().trimmed();
+    const QString end = m_txtRngEnd->text().trimmed();
+    QString error;
+    switch (index) {
+    case 0:
+        error = m_marks.add(start, end);
+        break;
+    case 1:
+        error = m_marks.change(start, end);
+        break;
+    case 2:
+        m_marks.remove();
+        break;
+    case 3:
+        m_marks.move(-1);
+        break;
+    case 4:
+        m_marks.move(+1);
+        break;
+    default:
+        return;
+    }
+    if (!error.isEmpty())
+        m_prompter.message(error, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                           Prompter::Icon::Critical);
+    renderMarks();
+}
+
+void frmList::cmdLoad_Click()
+{
+    loadMark();
+}
+
+void frmList::cmdApply_Click()
+{
+    m_host.applyMark(m_marks.lines);
+    loadMark();
+}
+
+void frmList::markDoubleClick(int row)
+{
+    if (row < 0 || row >= m_marks.lines.size())
+        return;
+    const RangeList::StartEnd se = m_host.ranges().getStartEnd(m_marks.lines.at(row));
+    if (se.start >= 0 && se.end >= 0)
+        m_host.playRangeOnce(row, se.start, se.end);
+}

@@ -137,8 +137,8 @@ void frmMain::buildPanel()
         m_mbPlay << b;
     }
     m_mbPlay[0]->raise();
-    struct Spec { LumoButton **slot; const char *name; const char16_t *caption; const char16_t *tip; int x; int w; };
-    const Spec specs[] = {
+    struct ButtonDef { LumoButton **slot; const char *name; const char16_t *caption; const char16_t *tip; int x; int w; };
+    const ButtonDef buttons[] = {
         {&m_mbPause, "mbPause", u"❚❚", u"暫停", 27, kButtonW},
         {&m_mbStop, "mbStop", u"■", u"停止", 52, kButtonW},
         {&m_mbBackward, "mbBackward", u"◀◀", u"", 77, kButtonW},
@@ -148,7 +148,7 @@ void frmMain::buildPanel()
         {&m_mbRngStart, "mbRngStart", u"標記開始", u"標記開始 ( [ 鍵 )", 177, kMarkW},
         {&m_mbRngEnd, "mbRngEnd", u"標記結束", u"標記結束 ( ] 鍵 )", 224, kMarkW},
     };
-    for (const Spec &s : specs) {
+    for (const ButtonDef &s : buttons) {
         *s.slot = makeButton(QString::fromLatin1(s.name), QString::fromUtf16(s.caption), s.w);
         (*s.slot)->move(s.x, 2);
         if (*s.tip)

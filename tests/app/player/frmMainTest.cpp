@@ -432,6 +432,16 @@ TEST_F(MainWindow, VolumeTrackAndMuteButton)
     EXPECT_EQ(sound->State(), 0);
     EXPECT_EQ(player.getVolume(), set);
 
+    // Dragging the knob sets the volume where the pointer is, within the track.
+    const int y = track->height() / 2;
+    QTest::mousePress(track, Qt::LeftButton, {}, QPoint(int(200 * track->width() / 1000.0), y));
+    QTest::mouseMove(track, QPoint(int(700 * track->width() / 1000.0), y));
+    EXPECT_NEAR(win->controls().volume(), 700, 1000.0 / track->width() + 1);
+    QTest::mouseMove(track, QPoint(track->width() + 50, y));
+    EXPECT_EQ(win->controls().volume(), 1000);
+    QTest::mouseRelease(track, Qt::LeftButton, {}, QPoint(track->width() + 50, y));
+    EXPECT_EQ(player.getVolume(), 1000);
+
     open(media(Kind::Video23976));  // no sound
     EXPECT_EQ(sound->State(), 3);
 }

@@ -191,7 +191,8 @@ void MainSession::settlePaths()
     QString toolFolder = PrivateTempFolder::settle();
     if (toolFolder.isEmpty())
         toolFolder = m_paths.appPath;
-    m_tools = std::make_unique<ToolStore>(m_paths.appPath, toolFolder, m_paths.appPath);
+    m_tools = std::make_unique<ToolStore>(m_paths.appPath, toolFolder,
+                                          m_options.toolSource.isEmpty() ? m_paths.appPath : m_options.toolSource);
     m_tools->setEventPump([] { QCoreApplication::processEvents(); });
     m_capture = std::make_unique<CapturePlayer>(*m_tools);
     m_tools->setClipRelease([this](const QString &) { m_capture->close(); });

@@ -35,6 +35,7 @@ public:
     struct Options
     {
         QString appFolder;          // the program folder (trailing "/"); empty: the executable's
+        QString toolSource;         // where the delivered tools lie; empty: the program folder
         QString instanceName = QStringLiteral("Trimvale");   // the single-instance channel
         bool useInstanceChannel = true;
         bool openHelpPages = true;  // false: first-run help is only recorded (tests)

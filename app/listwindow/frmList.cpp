@@ -383,7 +383,12 @@ void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
             && settings.listDirIdx < m_browser.files().size())
             selectBrowserFile(settings.listDirIdx);
     }
-    refreshMenus();
+    // The playlists may have been read after the window was made: show them as they are now.
+    for (int list = 0; list < ListModel::ListCount; ++list)
+        renderList(list);
+    if (m_strip == 0 && ListModel::isPlaylist(workArea()))
+        changeToTab(0, m_model.lastShownPlaylist(), false);
+    pageChanged();
 }
 
 void frmList::storeSettings(Settings &settings) const

@@ -62,8 +62,8 @@ public:
 
     // Settings of the window: its place (listrect=, in twips; without one, 30 pixels right of
     // and below the main window), the browser's folder and file (listdir=, listdiridx=) and the
-    // DoneToFn box. applySettings shows the folder; a folder that is gone gives the message
-    // and the home folder.
+    // DoneToFn box. applySettings shows the folder (a folder that is gone gives the message and
+    // the home folder), and shows the playlists and options as the model now holds them.
     void applySettings(const Settings &settings, const QWidget *mainWindow);
     void storeSettings(Settings &settings) const;
 

@@ -1,7 +1,9 @@
 // The window frame: caption, strips and pages, hint lines, menus, F1-F3 and its place.
+#include "ListBoxView.h"
 #include "ListWindowKit.h"
 
 #include "core/Settings.h"
+#include "lists/ListIniFile.h"
 #include "widgets/LumoButton.h"
 #include "widgets/LumoTab.h"
 
@@ -152,4 +154,24 @@ TEST_F(ListWindowTest, PlayModeMenuTicksOneItemAndRechecksTheStopButtons)
     // Nothing plays: both stop buttons are unusable whatever the mode.
     EXPECT_EQ(win->button(QStringLiteral("mbStop"))->State(), 3);
     EXPECT_EQ(win->button(QStringLiteral("mbStopLoop"))->State(), 3);
+}
+
+TEST_F(ListWindowTest, SettingsReadAfterTheWindowWasMadeAreShownWhenApplied)
+{
+    QStringList ini = {QStringLiteral("1"), QStringLiteral("0∥清單編號∥0∥-1"),
+                       QStringLiteral("1∥清單編號∥2∥1"), QStringLiteral("/s/a.mp3∥4-8"),
+                       QStringLiteral("/s/b.mp3")};
+    model.setLineFormatValue(2);
+    model.playMode = 3;
+    model.addAtEnd = false;
+    ListIniFile::applyLines(ini, model);
+    win->applySettings(Settings{}, nullptr);
+    EXPECT_EQ(win->workArea(), 1);
+    ASSERT_EQ(win->listView(1)->count(), 2);
+    EXPECT_EQ(win->listView(1)->item(0)->text(), QStringLiteral("a.mp3\t標記 4-8\t/s/"));
+    EXPECT_EQ(win->listView(1)->currentRow(), 1);
+    EXPECT_TRUE(win->mnuLineFmt[2]->isChecked());
+    EXPECT_TRUE(win->mnuPlaySetting[3]->isChecked());
+    EXPECT_FALSE(win->mnuToListEnd->isChecked());
+    EXPECT_EQ(win->button(QStringLiteral("mbDel(0)"))->State(), 0);
 }

@@ -404,11 +404,11 @@ TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
             {QStringLiteral("-v"), QStringLiteral("-o"), target, source, QStringLiteral("13-16"),
              QStringLiteral("1-4"), QStringLiteral("7-10")});
     ASSERT_TRUE(p.waitForStarted());
+    // With -v the tool's own output comes on the cutter's standard error.
+    p.setReadChannel(QProcess::StandardError);
     QByteArray err;
-    while (!err.contains("cutting") && p.state() == QProcess::Running && p.waitForReadyRead(60000)) {
-        p.setReadChannel(QProcess::StandardError);
+    while (!err.contains("cutting") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
         err += p.readAllStandardError();
-    }
     ASSERT_TRUE(err.contains("cutting")) << err.toStdString();
     EXPECT_TRUE(QFileInfo(outFolder + CutPlanner::partName(0, QStringLiteral("mp3"))).size() > 0)
         << "the first part is being written in the target's folder";

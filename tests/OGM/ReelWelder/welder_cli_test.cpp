@@ -98,8 +98,11 @@ TEST_F(WelderCli, AnUnreadableCommentHeaderEndsTheRun) {
   weldtest::write_part(dir.file("bad.ogm"), {"video:frames=25,badcomment=1"}, "Show - Part 2", {});
   const auto r = weldtest::run_welder({"-o", "out.ogm", "a.ogm", "bad.ogm"}, dir.path());
   EXPECT_EQ(r.exitCode, 1);
+  // The input left half read says so as it is closed, before the run's end is printed.
   EXPECT_TRUE(std::regex_search(r.err, std::regex("Error in process_packet \\(ReelWelder\\) @ \\d+ : "
                                                   "There seem to be an invalid comment packet\n"
+                                                  "Warnning in InputFile::~InputFile \\(InputFile\\) @ \\d+ : "
+                                                  "InputFile handling file \\[bad.ogm\\] closed before EOF reached\n"
                                                   "Error in process_packet \\(ReelWelder\\) @ \\d+ : "
                                                   "Process aborted due to previous error\n")))
       << r.err;

@@ -4,6 +4,7 @@
 
 #include "ListBoxView.h"
 #include "core/Settings.h"
+#include "cut/RangeList.h"
 #include "lists/LineFormat.h"
 #include "lists/ListHost.h"
 #include "lists/ListModel.h"
@@ -77,11 +78,21 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
     m_tabs[0]->setTabNow(m_model.lastShownPlaylist());
     pageChanged();
     loadMark();
+    // Marks set or cleared in the main window change what the mark list may send or reload.
+    m_host.ranges().setTotalChangedHandler([this] { checkCmdRng(); });
 }
 
 frmList::~frmList()
 {
+    m_host.ranges().setTotalChangedHandler({});
     m_model.setTextMeasure({});
+}
+
+void frmList::setTempFolder(const QString &folder)
+{
+    m_tempFolder = folder;
+    if (!m_tempFolder.isEmpty() && !m_tempFolder.endsWith(QLatin1Char('/')))
+        m_tempFolder += QLatin1Char('/');
 }
 
 QString frmList::hintOf(int code, const QString &totalKb)

@@ -107,7 +107,7 @@ public:
     void listDoubleClick(int list, int row);
     void updateListButtons();
     // The folder that "~tmpS.plt" is written to before it is saved.
-    void setTempFolder(const QString &folder) { m_tempFolder = folder; }
+    void setTempFolder(const QString &folder);
 
     // ---- mark list (page 4) ----
     void loadMark();

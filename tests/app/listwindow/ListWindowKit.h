@@ -84,7 +84,7 @@ protected:
         pc.setPlaylist(nullptr);
         win.reset();
         win = std::make_unique<frmList>(model, host, prompter);
-        win->setTempFolder(dir.path() + QLatin1Char('/'));
+        win->setTempFolder(dir.path());
         pc.setPlaylist(win.get());
     }
     QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }

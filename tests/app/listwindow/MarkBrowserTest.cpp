@@ -84,8 +84,7 @@ TEST_F(MarkList, EditsGoBackToThePlayerAsSegments)
 {
     EXPECT_FALSE(win->cmdApply()->isEnabled());   // no segments yet
     EXPECT_FALSE(win->cmdLoad()->isEnabled());
-    pc.ranges().setMark(5, 20);
-    win->checkCmdRng();
+    pc.ranges().setMark(5, 20);   // marked in the main window: the buttons follow
     EXPECT_TRUE(win->cmdApply()->isEnabled());
     EXPECT_TRUE(win->cmdLoad()->isEnabled());
     win->cmdLoad_Click();

@@ -29,6 +29,13 @@ cleanup
 (cd "$scratch" && /usr/bin/time -f %M -o "$scratch/mem" "$bin/ReelSlicer" -s "$half" movie.ogm >/dev/null 2>&1)
 mem=$(tail -n 1 "$scratch/mem")
 cleanup
+# Processor seconds (user + system) of one run each: on a busy machine the wall times of a long
+# and a short job stretch unequally, these do not.
+cpu_seconds() { /usr/bin/time -f "%U %S" -o "$scratch/cpu" "$@" >/dev/null 2>&1; awk '{ print $1 + $2 }' "$scratch/cpu"; }
+c_slicer=$(cd "$scratch" && cpu_seconds "$bin/ReelSlicer" -s "$half" movie.ogm)
+cleanup
+c_base=$(cpu_seconds bash -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cp "$1" "$2"' _ "$src" "$scratch/copy.ogm")
+cleanup
 
 mb=$(echo "scale=1; $bytes / 1000000" | bc -l)
 echo "split of ${mb} MB in two by size ($parts parts written), median of $runs runs"
@@ -36,3 +43,4 @@ echo "  ReelSlicer                  : ${t_slicer} s"
 echo "  cat; cat; cp (read 2, write 1): ${t_base} s"
 echo "  ratio ReelSlicer/baseline time: $(ratio "$t_slicer" "$t_base")  (goal: at most 3.5)"
 echo "  ReelSlicer peak memory        : ${mem} KiB  (goal: under 65536)"
+echo "  processor seconds, one run    : ReelSlicer ${c_slicer}, baseline ${c_base}, ratio $(ratio "$c_slicer" "$c_base")"

@@ -48,8 +48,16 @@ mb=$(echo "scale=1; ($(stat -c %s "${parts[@]}" | paste -sd+)) / 1000000" | bc -
 /usr/bin/time -f %M -o "$scratch/mem" "$bin/ReelWelder" -o "$out" "${parts[@]}" >/dev/null 2>&1
 mem=$(tail -n 1 "$scratch/mem")
 cleanup
+# Processor seconds (user + system) of one run each: on a busy machine the wall times of a long
+# and a short job stretch unequally, these do not.
+cpu_seconds() { /usr/bin/time -f "%U %S" -o "$scratch/cpu" "$@" >/dev/null 2>&1; awk '{ print $1 + $2 }' "$scratch/cpu"; }
+c_welder=$(cpu_seconds "$bin/ReelWelder" -o "$out" "${parts[@]}")
+cleanup
+c_cat=$(cpu_seconds bash -c 'out=$1; shift; cat "$@" >/dev/null; cat "$@" > "$out"' _ "$out" "${parts[@]}")
+cleanup
 echo "join of three parts (${made_by}), ${mb} MB in all, median of $runs runs"
 echo "  ReelWelder            : ${t_welder} s"
 echo "  cat twice, write once : ${t_cat} s"
 echo "  ratio ReelWelder/cat  : $(ratio "$t_welder" "$t_cat")  (goal: at most 2.5)"
 echo "  ReelWelder peak memory: ${mem} KiB ($(( mem / 1024 )) MiB)  (goal: under 65536 KiB)"
+echo "  processor seconds, one run: ReelWelder ${c_welder}, cat ${c_cat}, ratio $(ratio "$c_welder" "$c_cat")"

@@ -40,6 +40,7 @@ constexpr fold_constants kFold128 = fold_by(128);
 constexpr fold_constants kFold256 = fold_by(256);
 constexpr fold_constants kFold384 = fold_by(384);
 constexpr fold_constants kFold512 = fold_by(512);
+constexpr fold_constants kFold1024 = fold_by(1024);
 
 __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i fold(__m128i r, fold_constants k) {
   const __m128i c = _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
@@ -52,14 +53,10 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i load_be(const unsi
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
 }
 
-__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t crc_clmul(uint32_t crc, const unsigned char* p, size_t n) {
-  // The running sum enters as the top 32 bits of the first block: (S x^32 mod P) x^(8n) is S's
-  // contribution to the whole.
-  __m128i r0 = _mm_xor_si128(load_be(p), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
-  __m128i r1 = load_be(p + 16);
-  __m128i r2 = load_be(p + 32);
-  __m128i r3 = load_be(p + 48);
-  size_t at = 64;
+// Four chains r0..r3 that hold the sum of p[0, at) (at a multiple of 16, 64 or more): the rest of
+// the bytes and the final reduction.
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t crc_clmul_from(__m128i r0, __m128i r1, __m128i r2, __m128i r3,
+                                                                       const unsigned char* p, size_t at, size_t n) {
   for (; at + 64 <= n; at += 64) {
     r0 = _mm_xor_si128(fold(r0, kFold512), load_be(p + at));
     r1 = _mm_xor_si128(fold(r1, kFold512), load_be(p + at + 16));
@@ -75,6 +72,57 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t crc_clmul(uint32_t crc, 
   return ogg_crc_update_table(ogg_crc_update_table(0, rest, 16), p + at, n - at);
 }
 
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t crc_clmul(uint32_t crc, const unsigned char* p, size_t n) {
+  // The running sum enters as the top 32 bits of the first block: (S x^32 mod P) x^(8n) is S's
+  // contribution to the whole.
+  const __m128i r0 = _mm_xor_si128(load_be(p), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+  return crc_clmul_from(r0, load_be(p + 16), load_be(p + 32), load_be(p + 48), p, 64, n);
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul,ssse3,sse4.1"))) inline __m256i fold256(__m256i r, __m256i c) {
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(r, c, 0x11), _mm256_clmulepi64_epi128(r, c, 0x00));
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul,ssse3,sse4.1"))) inline __m256i load_be256(const unsigned char* p) {
+  const __m256i reverse = _mm256_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7,
+                                          8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), reverse);
+}
+
+// 256 bytes or more: four 256-bit chains of two blocks each, 128 bytes a step, then the
+// 128-bit form goes on from the four chains it expects.
+__attribute__((target("avx2,vpclmulqdq,pclmul,ssse3,sse4.1"))) uint32_t crc_vclmul(uint32_t crc, const unsigned char* p,
+                                                                                   size_t n) {
+  const __m256i k1024 = _mm256_set_epi64x(static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low),
+                                          static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low));
+  __m256i r0 = _mm256_xor_si256(load_be256(p), _mm256_set_epi32(0, 0, 0, 0, static_cast<int>(crc), 0, 0, 0));
+  __m256i r1 = load_be256(p + 32);
+  __m256i r2 = load_be256(p + 64);
+  __m256i r3 = load_be256(p + 96);
+  size_t at = 128;
+  for (; at + 128 <= n; at += 128) {
+    r0 = _mm256_xor_si256(fold256(r0, k1024), load_be256(p + at));
+    r1 = _mm256_xor_si256(fold256(r1, k1024), load_be256(p + at + 32));
+    r2 = _mm256_xor_si256(fold256(r2, k1024), load_be256(p + at + 64));
+    r3 = _mm256_xor_si256(fold256(r3, k1024), load_be256(p + at + 96));
+  }
+  // Blocks b0..b7 in stream order; b0..b3 move forward by 64 bytes onto b4..b7.
+  const __m128i b0 = _mm256_castsi256_si128(r0), b1 = _mm256_extracti128_si256(r0, 1);
+  const __m128i b2 = _mm256_castsi256_si128(r1), b3 = _mm256_extracti128_si256(r1, 1);
+  const __m128i b4 = _mm256_castsi256_si128(r2), b5 = _mm256_extracti128_si256(r2, 1);
+  const __m128i b6 = _mm256_castsi256_si128(r3), b7 = _mm256_extracti128_si256(r3, 1);
+  __m128i x0 = _mm_xor_si128(fold(b0, kFold512), b4);
+  __m128i x1 = _mm_xor_si128(fold(b1, kFold512), b5);
+  __m128i x2 = _mm_xor_si128(fold(b2, kFold512), b6);
+  __m128i x3 = _mm_xor_si128(fold(b3, kFold512), b7);
+  return crc_clmul_from(x0, x1, x2, x3, p, at, n);
+}
+
+bool have_vclmul() {
+  static const bool yes = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+  return yes;
+}
+
 bool have_clmul() {
   static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
   return yes;
@@ -88,6 +136,7 @@ uint32_t ogg_crc_update_table(uint32_t crc, const unsigned char* data, size_t n)
 }
 
 uint32_t ogg_crc_update(uint32_t crc, const unsigned char* data, size_t n) {
+  if (n >= 256 && have_vclmul()) return crc_vclmul(crc, data, n);
   if (n >= 64 && have_clmul()) return crc_clmul(crc, data, n);
   return ogg_crc_update_table(crc, data, n);
 }

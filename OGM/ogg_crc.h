@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Continues crc over n bytes (crc = 0 for a fresh sum). Uses carry-less multiplication when the
-// processor has it, a byte table otherwise; both give libogg's checksum.
+// processor has it (on 256-bit registers for 256 bytes or more where it can), a byte table
+// otherwise; all give libogg's checksum.
 uint32_t ogg_crc_update(uint32_t crc, const unsigned char* data, size_t n);
 // The byte-table form alone (the reference the fast form is tested against).
 uint32_t ogg_crc_update_table(uint32_t crc, const unsigned char* data, size_t n);

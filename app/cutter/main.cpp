@@ -44,12 +44,12 @@ const char kUsage[] =
     "  -h, --help           this text\n"
     "\n"
     "Progress goes to standard output, problems to standard error. Ctrl+C stops the job and\n"
-    "removes what it made. Exit status: 0 saved, 1 not saved, 2 bad command line.\n";
+    "removes what it made. Exit status: 0 saved, 1 not saved (a bad command line included).\n";
 
 int usageError(const QString &text)
 {
     std::fprintf(stderr, "trimvale-cut: %s\n%s", text.toUtf8().constData(), kUsage);
-    return 2;
+    return 1;
 }
 
 std::optional<double> parseTime(const QString &text)

@@ -365,7 +365,7 @@ TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)
     for (const QStringList &args : mistakes) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const CutRun r = run(args);
-        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.exit, 1);
         EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: trimvale-cut"))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(t));
     }

@@ -64,4 +64,43 @@ TEST_P(SlicerRoundTrip, JoinedPartsGiveBackTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(TwoAndThreeParts, SlicerRoundTrip, ::testing::Values(2, 3));
 
+// A trim of two segments as Trimvale makes it: one cut per segment, in marking order, then the join.
+TEST(SlicerTrimJoin, SegmentsJoinInMarkingOrder) {
+  if (!fs::exists(REELSLICER_PATH)) GTEST_SKIP() << "ReelSlicer is not built (no " << REELSLICER_PATH << ")";
+  TempDir dir;
+  const std::string source = dir.file("movie.ogm");
+  weldtest::write_part(source, {"video:frames=300,key=25", "vorbis:seconds=12"}, "Show", {});
+  const char* const segments[] = {"00:00:06.50 00:00:09.00", "00:00:01.50 00:00:04.00"};
+  std::vector<std::string> args = {"-o", "joined.ogm"};
+  for (int k = 0; k < 2; ++k) {
+    const auto cut = testsupport::runProcess(REELSLICER_PATH, {"-f", segments[k], "movie.ogm"}, {dir.path(), ""});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    const std::string name = "seg" + std::to_string(k + 1) + ".ogm";
+    fs::rename(dir.file("movie - Part 1.ogm"), dir.file(name));
+    args.push_back(name);
+  }
+  const auto r = weldtest::run_welder(args, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // Frames 150 to 224 (from the key frame at 6 s), then 25 to 99 (from the key frame at 1 s).
+  const auto original = weldtest::data_packets(source);
+  const auto joined = weldtest::data_packets(dir.file("joined.ogm"));
+  ASSERT_EQ(joined.size(), 2u);
+  std::vector<std::string> frames(original[0].begin() + 150, original[0].begin() + 225);
+  frames.insert(frames.end(), original[0].begin() + 25, original[0].begin() + 100);
+  EXPECT_TRUE(joined[0] == frames) << joined[0].size() << " video packets";
+  const auto seg1 = weldtest::data_packets(dir.file("seg1.ogm"));
+  const auto seg2 = weldtest::data_packets(dir.file("seg2.ogm"));
+  std::vector<std::string> audio = seg1[1];
+  audio.insert(audio.end(), seg2[1].begin(), seg2[1].end());
+  EXPECT_TRUE(joined[1] == audio);
+
+  const auto out = weldtest::probe(dir.file("joined.ogm"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_NEAR(out.end_of(0), 6.0, kFrame);
+  EXPECT_NEAR(out.end_of(1), 6.0, 2 * 1024.0 / 44100.0);
+  EXPECT_TRUE(out.monotonic(0));
+  EXPECT_TRUE(out.monotonic(1));
+}
+
 }  // namespace

@@ -75,6 +75,11 @@ TEST_F(Input, TextDroppedOnAJoinListAddsTheFilesItNames)
     EXPECT_EQ(model.box(4).lines, QStringList{wav});
     EXPECT_EQ(win->listView(4)->count(), 1);
     EXPECT_EQ(win->hintText(), QStringLiteral("合併清單目前所有項目的總檔案大小是：24 KB"));
+
+    // A double-click on a join-list line plays that file, outside list play.
+    doubleClick(win->listView(4), 0);
+    EXPECT_EQ(player.FileName(), wav);
+    EXPECT_EQ(pc.listState(), 3);
 }
 
 TEST_F(Input, HoveringALineShowsItsFileSize)

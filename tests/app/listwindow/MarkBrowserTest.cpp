@@ -186,6 +186,11 @@ TEST_F(ListWindowTest, TheBrowserShowsRootsFoldersAndFilesAndKeepsItsPlace)
     EXPECT_EQ(win->browser().folder(), dir.path() + QStringLiteral("/sub/"));
     EXPECT_TRUE(win->browser().files().isEmpty());
 
+    // Choosing the root in the drive list shows it.
+    emit win->drv1()->activated(0);
+    EXPECT_EQ(win->browser().folder(), QStringLiteral("/"));
+    EXPECT_EQ(win->drv1()->currentIndex(), 0);
+
     // An index past the files is not applied.
     settings.listDirIdx = 2;
     win->applySettings(settings, nullptr);

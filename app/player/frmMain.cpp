@@ -87,6 +87,8 @@ frmMain::frmMain(MCI &player, Prompter &prompter, QWidget *parent)
     WindowUtils::mdlIconOrbis(m_picAssIcon, QCoreApplication::applicationFilePath(), 4, 0, 16, 16);
     resize(370, 370);
     m_playback.ifStopped(true);
+    // Sound controls as at start-up: the mute button disabled, an unknown volume taken as 800.
+    m_controls.initVolume(true);
 }
 
 frmMain::~frmMain()

@@ -154,8 +154,9 @@ TEST_F(MainWindow, StartsEmptyWithTheIntroductionAndItsColours)
     EXPECT_FALSE(menus().mnuSaveFile->isEnabled());
     EXPECT_TRUE(menus().mnuKeepWH->isChecked());
     EXPECT_FALSE(menus().mnuKeepDef->isChecked());
-    for (const char *name : {"mbPause", "mbBackward", "mbForward", "mbRngStart", "mbRngEnd"})
+    for (const char *name : {"mbPause", "mbBackward", "mbForward", "mbRngStart", "mbRngEnd", "mbSound"})
         EXPECT_EQ(button(name)->State(), 3) << name;
+    EXPECT_EQ(win->controls().volume(), 800) << "an unknown volume starts at 800";
 
     struct Line { int index; const char16_t *text; QColor colour; };
     const QColor yellow(255, 255, 0), white(255, 255, 255), red(255, 128, 128);

@@ -543,6 +543,21 @@ TEST_F(MainWindow, NarrowWindowsHideTheListButtonsAndTheMinimumHolds)
     EXPECT_GE(win->videoH(), frmMain::MinVideoH);
 }
 
+TEST_F(MainWindow, ResizingKeepsTheThumbAtThePosition)
+{
+    open(media(Kind::Video25));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));  // pause
+    pressTrack(50 * unit());
+    ASSERT_NEAR(player.getCurFrame(), 50, 1);
+    const double before = unit();
+    win->resize(win->width() / 2, win->height());
+    QTest::qWait(20);
+    ASSERT_LT(unit(), before);
+    EXPECT_NEAR(win->seekTrack()->thumbRect().center().x(),
+                SeekTrack::Margin + player.getCurFrame() * unit(), 1.0);
+    EXPECT_NEAR(win->seekTrack()->trackWidth(), pc().fileFrames() * unit(), 0.01);
+}
+
 TEST_F(MainWindow, DropsPlayTheFirstFileOrTheText)
 {
     const QString a = media(Kind::Wav), b = media(Kind::Mp3);

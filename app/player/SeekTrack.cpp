@@ -58,7 +58,9 @@ void SeekTrack::mousePressEvent(QMouseEvent *event)
         return;
     const double x = event->position().x() - Margin;
     if (thumbRect().contains(event->position().toPoint())) {
+        // Held from here: the tick leaves the thumb alone and the release seeks where it stands.
         m_dragging = true;
+        m_controls.dragMove(m_centre);
         return;
     }
     m_controls.seekPress(std::clamp(x, 0.0, trackWidth()));

@@ -344,6 +344,11 @@ TEST_F(MainWindow, ThumbDragIsClampedAndSeeksOnRelease)
     EXPECT_NEAR(t->thumbRect().center().x(), middle.x(), 1.0);
     QTest::mouseRelease(t, Qt::LeftButton, {}, middle);
     EXPECT_NEAR(sink.lastPlayFrom(), 50, 1);
+
+    // A click on the thumb without moving seeks where it stands.
+    sink.log.clear();
+    QTest::mouseClick(t, Qt::LeftButton, {}, t->thumbRect().center());
+    EXPECT_NEAR(sink.lastPlayFrom(), 50, 1);
 }
 
 TEST_F(MainWindow, StepButtonsMenusAndTooltips)

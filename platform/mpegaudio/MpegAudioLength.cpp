@@ -4,12 +4,57 @@
 #include "Mpg123Handle.h"
 
 #include <fstream>
+#include <mutex>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace mpegaudio {
 
-double MpegAudioLength::seconds(const std::string& path)
+namespace {
+
+// What tells one state of a file from another: the same file (through any name or link),
+// unchanged since it was measured.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+bool stateOf(const std::string& path, FileState& state)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    state = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// The last full scan: opening a file measures it in the device layer and again in the player
+// above it, and a scan of a long file costs tens of milliseconds.
+struct LastScan {
+    std::mutex lock;
+    bool valid = false;
+    FileState state;
+    double seconds = 0;
+};
+
+LastScan& lastScan()
+{
+    static LastScan last;
+    return last;
+}
+
+double scan(const std::string& path)
 {
     Mpg123Handle h(path);
     if (!h.valid())
@@ -25,6 +70,32 @@ double MpegAudioLength::seconds(const std::string& path)
     if (samples <= 0)
         return 0;
     return static_cast<double>(samples) / rate;
+}
+
+}  // namespace
+
+double MpegAudioLength::seconds(const std::string& path)
+{
+    FileState before;
+    if (!stateOf(path, before))
+        return scan(path);
+    LastScan& last = lastScan();
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        if (last.valid && last.state == before)
+            return last.seconds;
+    }
+    const double result = scan(path);
+    // Kept only when the file stood still during the scan, so that a file being written is
+    // measured afresh next time.
+    FileState after;
+    if (result > 0 && stateOf(path, after) && after == before) {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        last.valid = true;
+        last.state = after;
+        last.seconds = result;
+    }
+    return result;
 }
 
 bool MpegAudioLength::hasLengthHeader(const std::string& path)

@@ -9,6 +9,8 @@ class MpegAudioLength {
 public:
     // Seconds of audio in `path`, counted frame by frame (not estimated from a header or a bit
     // rate). 0 when the file cannot be opened or holds no MPEG audio; never throws.
+    // The last measured file is remembered: asked again, through any name, while it is
+    // unchanged (same size, modification and change times) it is not read again.
     static double seconds(const std::string& path);
 
     // True when the first frame carries a Xing, Info or VBRI header, from which readers take an

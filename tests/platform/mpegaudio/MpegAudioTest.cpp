@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 using mpegaudio::MpegAudioLength;
 using mpegaudio::MpegAudioLevels;
@@ -66,6 +68,35 @@ TEST(MpegAudioLength, TellsWhetherALengthHeaderIsThere)
     EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3VbrNoXing)));
     EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::path(Kind::Mp3CbrNoXing)));
     EXPECT_FALSE(MpegAudioLength::hasLengthHeader(testmedia::folder() + "/missing.mp3"));
+}
+
+// A remembered length must never outlive the file it was measured on: rewritten in place,
+// replaced under the same name, or another file, each is measured again.
+TEST(MpegAudioLength, MeasuresAgainOnceTheFileChanged)
+{
+    const auto copy = [](const std::string& from, const std::string& to) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    };
+    const std::string three = testmedia::path(Kind::Mp3);
+    const std::string six = testmedia::path(Kind::Mp3CbrNoXing);
+    const std::string path = testmedia::folder() + "/changing.mp3";
+    const std::string link = testmedia::folder() + "/changing-link.mp3";
+    copy(three, path);
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+
+    EXPECT_NEAR(MpegAudioLength::seconds(path), 3.0, 0.03);
+    EXPECT_NEAR(MpegAudioLength::seconds(link), 3.0, 0.03) << "the same file through a link";
+    copy(six, path);
+    EXPECT_NEAR(MpegAudioLength::seconds(link), 6.0, 0.06) << "rewritten in place";
+    const std::string fresh = testmedia::folder() + "/changing.new";
+    copy(three, fresh);
+    ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+    EXPECT_NEAR(MpegAudioLength::seconds(path), 3.0, 0.03) << "replaced under its name";
+    EXPECT_NEAR(MpegAudioLength::seconds(six), 6.0, 0.06) << "another file";
+    EXPECT_NEAR(MpegAudioLength::seconds(path), 3.0, 0.03);
 }
 
 TEST(MpegAudioLength, FailsSilentlyWithZero)

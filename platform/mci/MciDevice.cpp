@@ -6,8 +6,10 @@
 #include "MpegAudioLength.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <string>
 
 namespace mci {
@@ -35,9 +37,22 @@ std::string timeText(double seconds)
     return buf;
 }
 
+// Names under which MPEG audio files go; only these are measured before the core has said
+// what the file holds.
+bool namedAsMpegAudio(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "mp3" || ext == "mp2" || ext == "mp1" || ext == "mpa";
+}
+
 }  // namespace
 
-int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream)
+int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream, bool measureOnly)
 {
     MpvCore& core = *slot.core;
     const std::string target = type_ == Type::CdAudio ? std::string("cdda://") : element;
@@ -51,6 +66,13 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     core.setDouble("speed", 1.0);
     core.setDouble("volume", 100.0);
     core.setFlag("mute", false);
+    // The frame scan that checks an estimated MPEG audio length (below) reads the file while
+    // the core loads it; its result is remembered for the file, so the check finds it ready.
+    std::future<double> earlyScan;
+    if (!isStream && type_ == Type::MpegVideo && namedAsMpegAudio(element)
+        && !mpegaudio::MpegAudioLength::hasLengthHeader(element))
+        earlyScan = std::async(std::launch::async,
+                               [element] { return mpegaudio::MpegAudioLength::seconds(element); });
     const auto result = core.load(target, isStream || type_ == Type::CdAudio ? kStreamLoadTimeout
                                                                              : kLocalLoadTimeout);
     if (result != MpvCore::LoadResult::Loaded) {
@@ -58,7 +80,12 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
         return type_ == Type::CdAudio ? kErrDeviceNotReady : kErrInvalidFile;
     }
     // The first picture is decoded before the sizes are known and steps start from a frame.
-    core.waitForRestart();
+    // Tracks and the length are settled once the file is loaded, so a file measured only,
+    // and without a picture, need not wait for its first sound.
+    const auto isTrack = [](const std::string& id) { return id != "no" && id != "false"; };
+    const bool pictureTrack = type_ == Type::MpegVideo && isTrack(core.getString("vid").value_or("no"));
+    if (!measureOnly || pictureTrack)
+        core.waitForRestart();
     const std::string vid = core.getString("vid").value_or("no");
     const std::string aid = core.getString("aid").value_or("no");
     hasPicture_ = type_ == Type::MpegVideo && vid != "no" && vid != "false";
@@ -80,6 +107,8 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     timeFormat_ = type_ == Type::CdAudio ? TimeFormat::Milliseconds : TimeFormat::Frames;
     stretch_ = 1.0;
     anchorDevice_ = anchorReal_ = 0;
+    if (earlyScan.valid())
+        earlyScan.wait();
     if (!isStream && !hasPicture_ && type_ == Type::MpegVideo
         && core.getString("file-format").value_or("") == "mp3")
         detectEstimatedLength(element);

@@ -4,6 +4,7 @@
 #include "MainSession.h"
 
 #include "CapturePlayer.h"
+#include "CommDialog.h"
 #include "ModalDriver.h"
 #include "frmCap.h"
 #include "frmMain.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -54,6 +56,19 @@ void answerBox(QString &text, QString &title, const QString &press)
             }
         QTest::keyClick(box, Qt::Key_Escape);
     });
+}
+
+// Lets events run until done() holds or ms have passed; whether it held.
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 class SessionTest : public ::testing::Test
@@ -197,9 +212,11 @@ TEST_F(SessionTest, CaptureHoldsTheVideoAreaAsDisplayed)
     QTest::qWait(400);
     ASSERT_EQ(QSize(main.videoW(), main.videoH()), QSize(1000, 400));
 
-    s->captureFrame();
+    // Home, as the menu item "另存畫面", captures while a picture is shown.
+    QTest::keyClick(&main, Qt::Key_Home);
     frmCap &cap = s->captureWindow();
-    EXPECT_TRUE(cap.isVisible());
+    ASSERT_TRUE(cap.isVisible());
+    EXPECT_EQ(main.player().getStatus(), "paused");
     const QImage picture = cap.picture();
     ASSERT_EQ(picture.size(), QSize(1000, 400));
     // Kept in proportion: the red 533x400 picture in the middle, the area's own colour beside it.
@@ -208,6 +225,19 @@ TEST_F(SessionTest, CaptureHoldsTheVideoAreaAsDisplayed)
     EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
     EXPECT_NE(side, middle);
     EXPECT_EQ(cap.proposedName(), "red clip_pic.bmp");
+
+    // Saved from the capture window's menu into the folder of the last choice.
+    QTemporaryDir shots;
+    CommDialog::shared().InitDir = shots.path();
+    QString proposed;
+    whenModal([&](QWidget *modal) {
+        proposed = fileDialogOf(modal)->findChild<QLineEdit *>("fileNameEdit")->text();
+        typeAndEnter(modal, proposed);
+    });
+    cap.mnuSaveCap()->trigger();
+    EXPECT_EQ(proposed, "red clip_pic.bmp");
+    const QImage written(shots.path() + "/red clip_pic.bmp", "BMP");
+    EXPECT_EQ(written.size(), QSize(1000, 400));
     s->mnuEnd_Click(1);
 }
 
@@ -239,10 +269,10 @@ TEST_F(SessionTest, SecondStartHandsOverAPathWithBlanks)
             second.start(TRIMVALE_PROGRAM, c.arguments);
             ASSERT_TRUE(second.waitForStarted()) << c.name;
             // The running instance answers from its event loop while the second start waits.
-            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+            ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000)) << c.name;
             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << c.name;
             EXPECT_EQ(second.exitCode(), 0) << c.name;
-            QTRY_COMPARE_WITH_TIMEOUT(s->mainWindow().player().FileName(), clipPath, 5000);
+            EXPECT_TRUE(waitUntil([&] { return s->mainWindow().player().FileName() == clipPath; }, 5000)) << c.name;
             EXPECT_EQ(s->mainWindow().playback().ranges().hasSegments(), c.marked) << c.name;
         }
         s->mnuEnd_Click(1);
@@ -254,8 +284,9 @@ TEST_F(SessionTest, SecondStartHandsOverAPathWithBlanks)
 // of its window shows the red picture, the menus and the panel.
 TEST(Smoke, RealProgramUnderXvfbShowsTheVideo)
 {
-    if (clipPath.isEmpty())
+    if (clipPath.isEmpty()) {
         ASSERT_TRUE(makeClip());
+    }
     QTemporaryDir work;
     const QString shot = work.path() + "/shot.png";
     QDir().mkdir(work.path() + "/runtime");

@@ -15,9 +15,7 @@ bool MciPlayerPort::open(const QString &file, const QString &workFolder)
     QFile::remove(link);
     const QString opened = QFile::link(m_file, link) ? link : m_file;
 
-    // Only measured, never played: silent, and ready without waiting for the first sound.
     mci::MciSystem::instance().setAudioOutput("null");
-    mci::MciSystem::instance().setMeasureOnly(true);
     MCI player;
     player.setMessageBox([](const QString &) {});
     player.openMCI(opened, 0, QStringLiteral("TrimvaleCut"));

@@ -52,7 +52,7 @@ bool namedAsMpegAudio(const std::string& path)
 
 }  // namespace
 
-int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream, bool measureOnly)
+int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream)
 {
     MpvCore& core = *slot.core;
     const std::string target = type_ == Type::CdAudio ? std::string("cdda://") : element;
@@ -80,12 +80,7 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
         return type_ == Type::CdAudio ? kErrDeviceNotReady : kErrInvalidFile;
     }
     // The first picture is decoded before the sizes are known and steps start from a frame.
-    // Tracks and the length are settled once the file is loaded, so a file measured only,
-    // and without a picture, need not wait for its first sound.
-    const auto isTrack = [](const std::string& id) { return id != "no" && id != "false"; };
-    const bool pictureTrack = type_ == Type::MpegVideo && isTrack(core.getString("vid").value_or("no"));
-    if (!measureOnly || pictureTrack)
-        core.waitForRestart();
+    core.waitForRestart();
     const std::string vid = core.getString("vid").value_or("no");
     const std::string aid = core.getString("aid").value_or("no");
     hasPicture_ = type_ == Type::MpegVideo && vid != "no" && vid != "false";

@@ -24,11 +24,8 @@ public:
     explicit MciDevice(Type type) : type_(type) {}
 
     // Loads `element` into the core of `slot`. On failure the slot is handed back untouched
-    // through `slot` (still owned by the caller) and a return code is given. With
-    // `measureOnly` a file without a picture is ready once loaded (its length, tracks and time
-    // format known) rather than once its first sound is decoded: for callers that only ask
-    // for its length and close it again.
-    int open(MciCoreSlot& slot, const std::string& element, bool isStream, bool measureOnly = false);
+    // through `slot` (still owned by the caller) and a return code is given.
+    int open(MciCoreSlot& slot, const std::string& element, bool isStream);
     // Takes the core back out of the device (unloaded, ready for another file).
     MciCoreSlot release();
 

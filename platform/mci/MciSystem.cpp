@@ -182,7 +182,7 @@ int MciSystem::open(const MciCommand& cmd)
     if (!slot.core)
         return kErrCannotLoadDriver;
     auto device = std::make_unique<MciDevice>(deviceType);
-    const int rc = device->open(slot, element, isStream, measureOnly_);
+    const int rc = device->open(slot, element, isStream);
     if (rc != kOk) {
         recycleCore(std::move(slot));
         return rc;

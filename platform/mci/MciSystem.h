@@ -25,10 +25,6 @@ public:
     // from the environment variable TRIMVALE_MCI_AO, else mpv's own choice.
     void setAudioOutput(const std::string& name) { audioOutput_ = name; }
 
-    // Devices opened from now on are only measured (length, time format) and closed, never
-    // played: a file without a picture is then ready as soon as it is loaded.
-    void setMeasureOnly(bool on) { measureOnly_ = on; }
-
     // Closes every device and frees every core; call before the widget application ends.
     void shutdown();
 
@@ -47,7 +43,6 @@ private:
     std::map<std::string, std::unique_ptr<MciDevice>> devices_;  // keyed by lower-case alias
     std::vector<MciCoreSlot> idle_;
     std::string audioOutput_;
-    bool measureOnly_ = false;
 };
 
 }  // namespace mci

@@ -106,48 +106,6 @@ TEST_F(MciCommands, LengthsInBothTimeFormatsAndFrameRate)
     }
 }
 
-// A device opened only to be measured is ready sooner, but must tell the same lengths and
-// frame rate as one opened for playing: the MP3s without a length header are the ones whose
-// estimated length is checked by a frame scan while the file loads.
-TEST_F(MciCommands, MeasureOnlyOpenTellsTheSameLengths)
-{
-    struct Measure {
-        Reply frames, ms, rate;
-    };
-    const auto measure = [this](Kind kind) {
-        Measure m;
-        open(kind, "len");
-        mci("set len time format frames");
-        m.frames = mci("status len length");
-        m.rate = mci("status len frame rate");
-        mci("set len time format ms");
-        m.ms = mci("status len length");
-        EXPECT_EQ(mci("close len").rc, 0);
-        return m;
-    };
-    struct MeasureOnly {
-        MeasureOnly() { mci::MciSystem::instance().setMeasureOnly(true); }
-        ~MeasureOnly() { mci::MciSystem::instance().setMeasureOnly(false); }
-    };
-    for (Kind kind : {Kind::Video25, Kind::Video23976, Kind::Mp3, Kind::Mp3VbrNoXing, Kind::Mp3CbrNoXing,
-                      Kind::Wav, Kind::OggVorbis}) {
-        SCOPED_TRACE(testmedia::path(kind));
-        const Measure played = measure(kind);
-        Measure measured;
-        {
-            const MeasureOnly only;
-            measured = measure(kind);
-        }
-        ASSERT_EQ(played.frames.rc, 0);
-        EXPECT_GT(std::strtol(played.frames.text.c_str(), nullptr, 10), 0);
-        EXPECT_EQ(measured.frames.rc, 0);
-        EXPECT_EQ(measured.frames.text, played.frames.text);
-        EXPECT_EQ(measured.ms.text, played.ms.text);
-        EXPECT_EQ(measured.rate.rc, played.rate.rc);
-        EXPECT_EQ(measured.rate.text, played.rate.text);
-    }
-}
-
 TEST_F(MciCommands, PlayRangeStopsAtItsEnd)
 {
     open(Kind::Video25, "rng");

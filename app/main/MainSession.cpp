@@ -254,6 +254,8 @@ void MainSession::applyWindowPlace()
     m.mnuAutoAddMark->setChecked(m_listModel.attachMarks);
     m_main->controls().setStepSettings(m_settings.stepMode, m_settings.stepSizes);
     m_main->controls().setVolumeValue(m_settings.mciVol);
+    // No saved volume (-1) becomes the default of 800; the sound buttons wait for a file.
+    m_main->controls().initVolume(true);
     if (m_settings.mainRect) {
         const QRect r = *m_settings.mainRect;
         m_main->setGeometry(r.x() / kTwips, r.y() / kTwips, r.width() / kTwips, r.height() / kTwips);

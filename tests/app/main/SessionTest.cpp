@@ -107,6 +107,7 @@ TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
 {
     {
         auto s = start();
+        EXPECT_EQ(s->mainWindow().controls().volume(), 800) << "a first run starts at the default volume";
         s->mnuEnd_Click(0);
         EXPECT_TRUE(s->closing());
     }
@@ -134,6 +135,7 @@ TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
         auto s = start();
         EXPECT_EQ(s->mainWindow().controls().stepMode(), 1);
         s->mainWindow().controls().setStepSettings(0, {7, 8, 9});
+        s->mainWindow().controls().setVolumeValue(500);
         s->mainWindow().close();
         EXPECT_TRUE(s->closing());
     }
@@ -142,6 +144,7 @@ TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
         auto s = start();
         EXPECT_EQ(s->mainWindow().controls().stepMode(), 0);
         EXPECT_EQ(s->mainWindow().controls().stepValues(), (std::array<int, 3>{7, 8, 9}));
+        EXPECT_EQ(s->mainWindow().controls().volume(), 500);
         s->mnuEnd_Click(1);
     }
 }

@@ -140,12 +140,12 @@ TEST_F(SaveFailureTest, ToolFailuresEndInTheFailureMessage)
 
 TEST_F(SaveFailureTest, AShortWavPartFailsTheWholeTrim)
 {
-    testsupport::WavSpec spec;
-    spec.channels = 1;
-    spec.sampleRate = 8000;
-    spec.bitsPerSample = 8;
+    testsupport::WavSpec wav;
+    wav.channels = 1;
+    wav.sampleRate = 8000;
+    wav.bitsPerSample = 8;
     source = mediaFolder + QStringLiteral("short parts.wav");
-    testsupport::writeFile(source.toStdString(), testsupport::canonicalWav(spec, testsupport::patternBytes(8000 * 18, 5)));
+    testsupport::writeFile(source.toStdString(), testsupport::canonicalWav(wav, testsupport::patternBytes(8000 * 18, 5)));
     open(source);
     mark(1, 2);
     mark(3, 3.1);   // 800 bytes of samples: a part under 2048 bytes

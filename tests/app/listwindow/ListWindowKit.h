@@ -32,12 +32,12 @@ inline QString media(testmedia::Kind kind)
 // A mono 8 kHz PCM WAV of the given length, with noise so no two frames are alike.
 inline QString writeShortWav(const QString &path, int milliseconds)
 {
-    testsupport::WavSpec spec;
-    spec.channels = 1;
-    spec.sampleRate = 8000;
+    testsupport::WavSpec wav;
+    wav.channels = 1;
+    wav.sampleRate = 8000;
     const std::size_t bytes = std::size_t(8000 * 2) * std::size_t(milliseconds) / 1000;
     testsupport::writeFile(path.toStdString(),
-                           testsupport::canonicalWav(spec, testsupport::patternBytes(bytes, 7)));
+                           testsupport::canonicalWav(wav, testsupport::patternBytes(bytes, 7)));
     return path;
 }
 

@@ -147,8 +147,8 @@ void frmMain::buildPanel()
         {&m_mbForward, "mbForward", u"▶▶", u"", 102, kButtonW},
         {&m_mbLastItem, "mbLastItem", u"|◀", u"上一個項目", 127, kButtonW},
         {&m_mbNextItem, "mbNextItem", u"▶|", u"下一個項目", 152, kButtonW},
-        {&m_mbRngStart, "mbRngStart", u"標記開始", u"標記開始 ( [ 鍵 )", 177, kMarkW},
-        {&m_mbRngEnd, "mbRngEnd", u"標記結束", u"標記結束 ( ] 鍵 )", 224, kMarkW},
+        {&m_mbRngStart, "mbRngStart", u"標記開始", u"標記開始 (  [  )", 177, kMarkW},
+        {&m_mbRngEnd, "mbRngEnd", u"標記結束", u"標記結束 (  ]  )", 224, kMarkW},
     };
     for (const ButtonDef &s : buttons) {
         *s.slot = makeButton(QString::fromLatin1(s.name), QString::fromUtf16(s.caption), s.w);

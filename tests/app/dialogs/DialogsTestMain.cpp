@@ -1,25 +1,12 @@
-// Test main for the dialog tests: a widget application with Qt's zh_TW translations, except
-// while tests are only being listed (test discovery runs without a display).
+// Test main for the dialog tests: a widget application with Qt's zh_TW translations.
 #include "QtTranslations.h"
-
-#include <gtest/gtest.h>
+#include "qt_test_app.h"
 
 #include <QApplication>
 
-#include <clocale>
-#include <cstring>
-
 int main(int argc, char **argv)
 {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing)
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    if (!QtTranslations::load(app))
-        return 2;
-    return RUN_ALL_TESTS();
+    return testsupport::runWidgetTests(argc, argv, [](QApplication &app) {
+        return QtTranslations::load(app) ? 0 : 2;
+    });
 }

@@ -11,6 +11,7 @@
 #include "SeekTrack.h"
 #include "SegmentStrip.h"
 #include "TestMedia.h"
+#include "qt_test_app.h"
 #include "VolumeTrack.h"
 #include "core/MediaCatalogue.h"
 #include "frmMain.h"
@@ -33,9 +34,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <clocale>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 using testmedia::Kind;
@@ -752,19 +751,13 @@ TEST_F(MainWindow, HelpPagesAreShippedDocumentsAndAboutShowsItsWindow)
 
 int main(int argc, char **argv)
 {
-    // Test discovery runs without a display: no widget application then.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing)
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    mci::MciSystem::instance().setAudioOutput("null");
-    const int rc = RUN_ALL_TESTS();
-    mci::MciSystem::instance().shutdown();
-    return rc;
+    return testsupport::runWidgetTests(
+        argc, argv,
+        [](QApplication &) {
+            mci::MciSystem::instance().setAudioOutput("null");
+            return 0;
+        },
+        [] { mci::MciSystem::instance().shutdown(); });
 }
 
 #include "frmMainTest.moc"

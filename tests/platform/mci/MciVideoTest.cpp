@@ -2,6 +2,7 @@
 #include "MciHostRegistry.h"
 #include "MciSystem.h"
 #include "TestMedia.h"
+#include "qt_test_app.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <clocale>
-#include <cstring>
 
 using testmedia::Kind;
 
@@ -85,15 +84,8 @@ TEST(MciVideo, PictureIsPlacedInsideTheParentHost)
 
 int main(int argc, char** argv)
 {
-    // Test discovery runs without a display: no widget application then.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    ::testing::InitGoogleTest(&argc, argv);
-    if (listing)
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    mci::MciSystem::instance().setAudioOutput("null");
-    return RUN_ALL_TESTS();
+    return testsupport::runWidgetTests(argc, argv, [](QApplication&) {
+        mci::MciSystem::instance().setAudioOutput("null");
+        return 0;
+    });
 }

@@ -193,38 +193,40 @@ void ListModel::reformatCurrentList()
     setListColumns(list);
 }
 
-QString ListModel::entryTextOfLine(int list, int index) const
+const QString *ListModel::lineAt(int &list, int index) const
 {
     if (list == -1)
         list = m_lastShown;
     if (list < 0 || list >= ListCount)
-        return {};
+        return nullptr;
     const ListBox &b = box(list);
     if (index == -1)
         index = b.selected;
     if (index < 0 || index >= b.lines.size())
+        return nullptr;
+    return &b.lines.at(index);
+}
+
+QString ListModel::entryTextOfLine(int list, int index) const
+{
+    const QString *line = lineAt(list, index);
+    if (!line)
         return {};
     if (!isPlaylist(list))
-        return b.lines.at(index);
-    return LineFormat::entryTextOfLine(b.lines.at(index), formatOf(list));
+        return *line;
+    return LineFormat::entryTextOfLine(*line, formatOf(list));
 }
 
 QString ListModel::pathOfLine(int list, int index, QString *marks, bool withMarks) const
 {
     if (marks)
         marks->clear();
-    if (list == -1)
-        list = m_lastShown;
-    if (list < 0 || list >= ListCount)
-        return {};
-    const ListBox &b = box(list);
-    if (index == -1)
-        index = b.selected;
-    if (index < 0 || index >= b.lines.size())
+    const QString *line = lineAt(list, index);
+    if (!line)
         return {};
     if (!isPlaylist(list))
-        return b.lines.at(index);
-    return LineFormat::pathOfLine(b.lines.at(index), formatOf(list), marks, withMarks);
+        return *line;
+    return LineFormat::pathOfLine(*line, formatOf(list), marks, withMarks);
 }
 
 QStringList ListModel::entryTexts(int list) const

@@ -87,6 +87,10 @@ public:
     void setTextMeasure(std::function<int(const QString &)> measure) { m_measure = std::move(measure); }
 
 private:
+    // The line a lookup names (list -1: the last shown playlist; index -1: its selection), with
+    // the list it resolved to; null when there is no such line.
+    const QString *lineAt(int &list, int index) const;
+
     std::array<ListBox, ListCount> m_boxes;
     int m_lineFormat = 0;
     int m_workArea = 0;

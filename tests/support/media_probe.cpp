@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "run_process.h"
 
@@ -34,6 +35,17 @@ int probeVideoFrames(const std::string& path) {
     if (r.exitCode != 0 || r.out.empty())
         return -1;
     return std::atoi(r.out.c_str());
+}
+
+std::vector<int> probeVideoPacketSizes(const std::string& path) {
+    const ProcessResult r = runProcess("/usr/bin/ffprobe",
+                                       {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "packet=size", "-of", "csv=p=0", path});
+    std::vector<int> sizes;
+    std::istringstream in(r.out);
+    for (int size; in >> size;)
+        sizes.push_back(size);
+    return sizes;
 }
 
 std::vector<std::string> folderListing(const std::string& folder) {

@@ -15,6 +15,8 @@ bool sox(const std::vector<std::string>& args, const std::string& cwd = "");
 double probeDuration(const std::string& path);
 // Frames decoded from the first video stream, or -1.
 int probeVideoFrames(const std::string& path);
+// Sizes of the first video stream's packets, in file order (empty when ffprobe cannot read it).
+std::vector<int> probeVideoPacketSizes(const std::string& path);
 
 // Names in `folder`, sorted, hidden ones included.
 std::vector<std::string> folderListing(const std::string& folder);

@@ -3,13 +3,13 @@
 // recognised by the sizes of the video packets (every frame of the fixture has its own).
 #include "SaveFixture.h"
 
+#include "media_probe.h"
 #include "run_process.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -18,14 +18,7 @@ constexpr int kFps = 25;
 
 std::vector<int> videoPacketSizes(const QString &path)
 {
-    const testsupport::ProcessResult r = testsupport::runProcess(
-        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
-                             "-of", "csv=p=0", path.toStdString()});
-    std::vector<int> sizes;
-    std::istringstream in(r.out);
-    for (int size; in >> size;)
-        sizes.push_back(size);
-    return sizes;
+    return testsupport::probeVideoPacketSizes(path.toStdString());
 }
 
 class SaveOgmTest : public SaveFixture

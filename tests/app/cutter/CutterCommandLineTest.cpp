@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <sstream>
 
 namespace {
 
@@ -188,14 +187,7 @@ namespace {
 
 std::vector<int> videoPacketSizes(const QString &path)
 {
-    const testsupport::ProcessResult r = testsupport::runProcess(
-        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
-                             "-of", "csv=p=0", path.toStdString()});
-    std::vector<int> sizes;
-    std::istringstream in(r.out);
-    for (int size; in >> size;)
-        sizes.push_back(size);
-    return sizes;
+    return testsupport::probeVideoPacketSizes(path.toStdString());
 }
 
 // Where the 60 frames of `from` starting at `first` appear in `result`; -1 when they do not.

@@ -1,5 +1,6 @@
-// MciPlayerPort: the player seen by the cut engine in the headless cutter: one file opened
-// through the MCI player object to learn its length in position units, never played.
+// MciPlayerPort: the player seen by the cut engine in the headless cutter: one file measured
+// in position units as the player measures it, never played. MPEG audio is measured by the
+// player's own frame count; every other file is opened through the MCI player object.
 #pragma once
 
 #include "core/PlayerPort.h"
@@ -9,9 +10,14 @@
 class MciPlayerPort : public PlayerPort
 {
 public:
+    // Starts, in the background, what opening `file` will need, while the caller goes on.
+    static void prepare(const QString &file);
+
     // Opens the file (through a link of a plain name in workFolder, since an MCI command string
     // cannot carry every file name) and measures it. False when the player cannot open it.
     bool open(const QString &file, const QString &workFolder);
+    // The same through the MCI player object, whatever the file holds.
+    bool openThroughPlayer(const QString &file, const QString &workFolder);
 
     qint32 totalUnits() const { return m_totalUnits; }
     float totalSeconds() const { return m_totalSeconds; }

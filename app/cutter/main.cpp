@@ -174,6 +174,8 @@ int main(int argc, char **argv)
         splitFolder = QFileInfo(splitFolder).absoluteFilePath() + QLatin1Char('/');
     }
 
+    MciPlayerPort::prepare(source);
+
     // From here Ctrl+C stops the run and removes what it made, the work folder included.
     BatchPrompter prompter(target, splitFolder, tags, quiet);
     BatchPrompter::installStopSignals();

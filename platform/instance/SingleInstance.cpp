@@ -7,6 +7,9 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +51,34 @@ bool peerIsSameUser(QLocalSocket *socket)
         return false;
     return cred.uid == geteuid();
 }
+
+// An exclusive lock on a file beside the socket, held while this object lives, so that starts
+// at the same moment take turns deciding who listens. Without it one start could take
+// another's socket, still bound but not yet listening, for one left by a dead instance and
+// replace it, and both would listen. The lock goes with the process, however it ends.
+class ClaimLock
+{
+public:
+    explicit ClaimLock(const QString &socketPath)
+    {
+        const QByteArray native = QFile::encodeName(socketPath + QStringLiteral(".lock"));
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~ClaimLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ClaimLock(const ClaimLock &) = delete;
+    ClaimLock &operator=(const ClaimLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 }  // namespace
 
@@ -110,6 +141,7 @@ SingleInstance::Outcome SingleInstance::claim(const QString &text, int timeoutMs
 {
     if (m_path.isEmpty())
         return Outcome::NoChannel;
+    const ClaimLock turn(m_path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (sendToRunning(text, timeoutMs))
             return Outcome::HandedOver;

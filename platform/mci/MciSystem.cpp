@@ -6,6 +6,7 @@
 #include "MciErrors.h"
 #include "MciHostRegistry.h"
 #include "MciVideoWidget.h"
+#include "MpvLibrary.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,11 @@ MciSystem::MciSystem()
 MciSystem::~MciSystem()
 {
     shutdown();
+}
+
+void MciSystem::preloadPlayerLibrary()
+{
+    preloadMpvLibrary();
 }
 
 void MciSystem::shutdown()

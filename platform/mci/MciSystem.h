@@ -25,6 +25,10 @@ public:
     // from the environment variable TRIMVALE_MCI_AO, else mpv's own choice.
     void setAudioOutput(const std::string& name) { audioOutput_ = name; }
 
+    // Starts loading the player library on a thread of its own, for a program that will open
+    // media soon and has other start-up work to do meanwhile. Opening works without it.
+    static void preloadPlayerLibrary();
+
     // Closes every device and frees every core; call before the widget application ends.
     void shutdown();
 

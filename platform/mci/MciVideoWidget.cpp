@@ -1,8 +1,7 @@
 // Software rendering of an mpv core into a widget, on a render thread.
 #include "MciVideoWidget.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -30,26 +29,26 @@ MciVideoWidget::MciVideoWidget(QWidget* host, mpv_handle* core) : QWidget(host)
         {MPV_RENDER_PARAM_API_TYPE, apiType},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&context_, core, params) < 0) {
+    if (mpvLibrary()->render_context_create(&context_, core, params) < 0) {
         context_ = nullptr;
         return;
     }
     renderer_ = std::thread([this] { renderLoop(); });
-    mpv_render_context_set_update_callback(context_, &MciVideoWidget::onUpdate, this);
+    mpvLibrary()->render_context_set_update_callback(context_, &MciVideoWidget::onUpdate, this);
 }
 
 MciVideoWidget::~MciVideoWidget()
 {
     if (!context_)
         return;
-    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+    mpvLibrary()->render_context_set_update_callback(context_, nullptr, nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
     renderer_.join();
-    mpv_render_context_free(context_);
+    mpvLibrary()->render_context_free(context_);
 }
 
 void MciVideoWidget::onUpdate(void* self)
@@ -78,7 +77,7 @@ void MciVideoWidget::renderLoop()
             size = target_;
             resized = frame_.size() != size;
         }
-        const bool newFrame = mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME;
+        const bool newFrame = mpvLibrary()->render_context_update(context_) & MPV_RENDER_UPDATE_FRAME;
         if (!newFrame && !resized)
             continue;
         const int w = size.width();
@@ -97,7 +96,7 @@ void MciVideoWidget::renderLoop()
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_render(context_, params) < 0)
+        if (mpvLibrary()->render_context_render(context_, params) < 0)
             continue;
         const QImage image = QImage(pixels.data(), w, h, static_cast<qsizetype>(stride),
                                     QImage::Format_RGB32)

@@ -1,7 +1,7 @@
 // Set-up of a libmpv core and the waiting on its events that makes MCI commands synchronous.
 #include "MpvCore.h"
 
-#include <mpv/client.h>
+#include "MpvLibrary.h"
 
 #include <chrono>
 #include <clocale>
@@ -19,13 +19,21 @@ double secondsSince(Clock::time_point start)
 
 constexpr double kSeekTimeout = 5.0;
 
+// Only called on a core, which exists only once the library has loaded.
+const MpvFunctions& mpv()
+{
+    return *mpvLibrary();
+}
+
 }  // namespace
 
 std::unique_ptr<MpvCore> MpvCore::create(bool renderOutput, const std::string& audioOutput)
 {
+    if (!mpvLibrary())
+        return nullptr;
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* h = mpv_create();
+    mpv_handle* h = mpv().create();
     if (!h)
         return nullptr;
     const char* const options[][2] = {
@@ -52,11 +60,11 @@ std::unique_ptr<MpvCore> MpvCore::create(bool renderOutput, const std::string& a
         {"vo", renderOutput ? "libmpv" : "null"},
     };
     for (const auto& o : options)
-        mpv_set_option_string(h, o[0], o[1]);
+        mpv().set_option_string(h, o[0], o[1]);
     if (!audioOutput.empty())
-        mpv_set_option_string(h, "ao", audioOutput.c_str());
-    if (mpv_initialize(h) < 0) {
-        mpv_terminate_destroy(h);
+        mpv().set_option_string(h, "ao", audioOutput.c_str());
+    if (mpv().initialize(h) < 0) {
+        mpv().terminate_destroy(h);
         return nullptr;
     }
     return std::unique_ptr<MpvCore>(new MpvCore(h, renderOutput));
@@ -64,12 +72,12 @@ std::unique_ptr<MpvCore> MpvCore::create(bool renderOutput, const std::string& a
 
 MpvCore::~MpvCore()
 {
-    mpv_terminate_destroy(handle_);
+    mpv().terminate_destroy(handle_);
 }
 
 void MpvCore::drainEvents()
 {
-    while (mpv_wait_event(handle_, 0)->event_id != MPV_EVENT_NONE) {
+    while (mpv().wait_event(handle_, 0)->event_id != MPV_EVENT_NONE) {
     }
 }
 
@@ -77,7 +85,7 @@ MpvCore::LoadResult MpvCore::load(const std::string& target, double timeoutSecon
 {
     drainEvents();
     const char* args[] = {"loadfile", target.c_str(), "replace", nullptr};
-    if (mpv_command(handle_, args) < 0)
+    if (mpv().command(handle_, args) < 0)
         return LoadResult::Failed;
     // Events of an earlier file may still arrive: only the entry started by this load counts.
     int64_t entry = -1;
@@ -86,7 +94,7 @@ MpvCore::LoadResult MpvCore::load(const std::string& target, double timeoutSecon
         const double left = timeoutSeconds - secondsSince(start);
         if (left <= 0)
             return LoadResult::TimedOut;
-        mpv_event* e = mpv_wait_event(handle_, left);
+        mpv_event* e = mpv().wait_event(handle_, left);
         switch (e->event_id) {
         case MPV_EVENT_START_FILE:
             entry = static_cast<mpv_event_start_file*>(e->data)->playlist_entry_id;
@@ -112,7 +120,7 @@ void MpvCore::unload()
     command({"stop"});
     const auto start = Clock::now();
     while (secondsSince(start) < kSeekTimeout) {
-        mpv_event* e = mpv_wait_event(handle_, kSeekTimeout);
+        mpv_event* e = mpv().wait_event(handle_, kSeekTimeout);
         if (e->event_id == MPV_EVENT_IDLE || e->event_id == MPV_EVENT_NONE
             || e->event_id == MPV_EVENT_SHUTDOWN)
             break;
@@ -127,11 +135,11 @@ void MpvCore::seekExact(double seconds)
     drainEvents();
     const std::string target = std::to_string(seconds < 0 ? 0.0 : seconds);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-    if (mpv_command(handle_, args) < 0)
+    if (mpv().command(handle_, args) < 0)
         return;
     const auto start = Clock::now();
     while (secondsSince(start) < kSeekTimeout) {
-        mpv_event* e = mpv_wait_event(handle_, 0.05);
+        mpv_event* e = mpv().wait_event(handle_, 0.05);
         if (e->event_id == MPV_EVENT_PLAYBACK_RESTART || e->event_id == MPV_EVENT_SHUTDOWN)
             return;
         if (e->event_id == MPV_EVENT_END_FILE)
@@ -145,7 +153,7 @@ void MpvCore::waitForRestart()
 {
     const auto start = Clock::now();
     while (secondsSince(start) < kSeekTimeout) {
-        mpv_event* e = mpv_wait_event(handle_, 0.05);
+        mpv_event* e = mpv().wait_event(handle_, 0.05);
         if (e->event_id == MPV_EVENT_PLAYBACK_RESTART || e->event_id == MPV_EVENT_SHUTDOWN
             || e->event_id == MPV_EVENT_END_FILE)
             return;
@@ -157,7 +165,7 @@ void MpvCore::waitForRestart()
 void MpvCore::waitForEnd()
 {
     while (true) {
-        mpv_event* e = mpv_wait_event(handle_, 0.05);
+        mpv_event* e = mpv().wait_event(handle_, 0.05);
         if (e->event_id == MPV_EVENT_SHUTDOWN || e->event_id == MPV_EVENT_END_FILE)
             return;
         if (getFlag("eof-reached") || getFlag("pause"))
@@ -174,29 +182,29 @@ bool MpvCore::command(std::initializer_list<const char*> args)
             break;
         argv[i++] = a;
     }
-    return mpv_command(handle_, argv) >= 0;
+    return mpv().command(handle_, argv) >= 0;
 }
 
 bool MpvCore::setProperty(const char* name, const std::string& value)
 {
-    return mpv_set_property_string(handle_, name, value.c_str()) >= 0;
+    return mpv().set_property_string(handle_, name, value.c_str()) >= 0;
 }
 
 bool MpvCore::setFlag(const char* name, bool on)
 {
     int flag = on ? 1 : 0;
-    return mpv_set_property(handle_, name, MPV_FORMAT_FLAG, &flag) >= 0;
+    return mpv().set_property(handle_, name, MPV_FORMAT_FLAG, &flag) >= 0;
 }
 
 bool MpvCore::setDouble(const char* name, double value)
 {
-    return mpv_set_property(handle_, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+    return mpv().set_property(handle_, name, MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
 std::optional<double> MpvCore::getDouble(const char* name) const
 {
     double v = 0;
-    if (mpv_get_property(handle_, name, MPV_FORMAT_DOUBLE, &v) < 0)
+    if (mpv().get_property(handle_, name, MPV_FORMAT_DOUBLE, &v) < 0)
         return std::nullopt;
     return v;
 }
@@ -204,25 +212,25 @@ std::optional<double> MpvCore::getDouble(const char* name) const
 std::optional<int64_t> MpvCore::getInt(const char* name) const
 {
     int64_t v = 0;
-    if (mpv_get_property(handle_, name, MPV_FORMAT_INT64, &v) < 0)
+    if (mpv().get_property(handle_, name, MPV_FORMAT_INT64, &v) < 0)
         return std::nullopt;
     return v;
 }
 
 std::optional<std::string> MpvCore::getString(const char* name) const
 {
-    char* s = mpv_get_property_string(handle_, name);
+    char* s = mpv().get_property_string(handle_, name);
     if (!s)
         return std::nullopt;
     std::string v(s);
-    mpv_free(s);
+    mpv().free(s);
     return v;
 }
 
 bool MpvCore::getFlag(const char* name) const
 {
     int flag = 0;
-    if (mpv_get_property(handle_, name, MPV_FORMAT_FLAG, &flag) < 0)
+    if (mpv().get_property(handle_, name, MPV_FORMAT_FLAG, &flag) < 0)
         return false;
     return flag != 0;
 }

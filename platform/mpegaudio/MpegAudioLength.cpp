@@ -39,8 +39,8 @@ bool stateOf(const std::string& path, FileState& state)
     return true;
 }
 
-// The last full scan: opening a file measures it in the device layer and again in the player
-// above it, and a scan of a long file costs tens of milliseconds.
+// The last full scan of each kind: opening a file measures it in the device layer and again in
+// the player above it, and a scan of a long file costs tens of milliseconds.
 struct LastScan {
     std::mutex lock;
     bool valid = false;
@@ -48,15 +48,15 @@ struct LastScan {
     double seconds = 0;
 };
 
-LastScan& lastScan()
+LastScan& lastScan(bool gapless)
 {
-    static LastScan last;
-    return last;
+    static LastScan last[2];
+    return last[gapless ? 1 : 0];
 }
 
-double scan(const std::string& path)
+double scan(const std::string& path, bool gapless)
 {
-    Mpg123Handle h(path);
+    Mpg123Handle h(path, gapless);
     if (!h.valid())
         return 0;
     long rate = 0;
@@ -72,20 +72,18 @@ double scan(const std::string& path)
     return static_cast<double>(samples) / rate;
 }
 
-}  // namespace
-
-double MpegAudioLength::seconds(const std::string& path)
+double measure(const std::string& path, bool gapless)
 {
     FileState before;
     if (!stateOf(path, before))
-        return scan(path);
-    LastScan& last = lastScan();
+        return scan(path, gapless);
+    LastScan& last = lastScan(gapless);
     {
         const std::lock_guard<std::mutex> guard(last.lock);
         if (last.valid && last.state == before)
             return last.seconds;
     }
-    const double result = scan(path);
+    const double result = scan(path, gapless);
     // Kept only when the file stood still during the scan, so that a file being written is
     // measured afresh next time.
     FileState after;
@@ -96,6 +94,18 @@ double MpegAudioLength::seconds(const std::string& path)
         last.seconds = result;
     }
     return result;
+}
+
+}  // namespace
+
+double MpegAudioLength::seconds(const std::string& path)
+{
+    return measure(path, true);
+}
+
+double MpegAudioLength::framesSeconds(const std::string& path)
+{
+    return measure(path, false);
 }
 
 bool MpegAudioLength::hasLengthHeader(const std::string& path)

@@ -13,6 +13,11 @@ public:
     // unchanged (same size, modification and change times) it is not read again.
     static double seconds(const std::string& path);
 
+    // The same count with every frame's samples, the encoder's delay and padding that a LAME
+    // header names included: the length players give that read the frame count of a length
+    // header, or estimate it from the bit rate, without gapless trimming. Remembered likewise.
+    static double framesSeconds(const std::string& path);
+
     // True when the first frame carries a Xing, Info or VBRI header, from which readers take an
     // exact length. Without one, readers estimate the length from the first frame's bit rate.
     static bool hasLengthHeader(const std::string& path);

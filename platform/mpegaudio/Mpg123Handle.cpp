@@ -84,7 +84,7 @@ off_t seekSource(void* handle, off_t offset, int whence)
 
 }  // namespace
 
-Mpg123Handle::Mpg123Handle(const std::string& path)
+Mpg123Handle::Mpg123Handle(const std::string& path, bool gapless)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
@@ -93,6 +93,8 @@ Mpg123Handle::Mpg123Handle(const std::string& path)
     if (!handle_)
         return;
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (!gapless)
+        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
     // Every rate and channel count is accepted, always as 16-bit signed samples.
     mpg123_format_none(handle_);
     const long* rates = nullptr;

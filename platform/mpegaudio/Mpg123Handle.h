@@ -13,7 +13,8 @@ namespace mpegaudio {
 class Mpg123Handle {
 public:
     // Opens `path` for decoding to 16-bit signed samples; valid() tells whether it worked.
-    explicit Mpg123Handle(const std::string& path);
+    // `gapless`: the encoder's delay and padding that a LAME header names are left out.
+    explicit Mpg123Handle(const std::string& path, bool gapless = true);
     ~Mpg123Handle();
     Mpg123Handle(const Mpg123Handle&) = delete;
     Mpg123Handle& operator=(const Mpg123Handle&) = delete;

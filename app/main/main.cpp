@@ -1,7 +1,6 @@
 // Trimvale: the player and lossless cutter. The whole command line is one media path or entry
 // text, handed to a running instance when there is one.
 #include "MainSession.h"
-#include "MciSystem.h"
 #include "QtTranslations.h"
 #include "frmMain.h"
 
@@ -108,8 +107,6 @@ int main(int argc, char **argv)
     QObject::connect(&session, &MainSession::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!session.start(commandLine))
         return 0;
-    // The player library loads while the window is shown and waits for a person.
-    mci::MciSystem::preloadPlayerLibrary();
     armScreenshot(session);
     armBench(session);
     return app.exec();

@@ -17,6 +17,7 @@ namespace {
 struct Source {
     const char *name;
     std::vector<std::string> encode;  // ffmpeg arguments after the tone input
+    bool cover = false;               // a picture in the ID3v2 tag, input 1
 };
 
 const Source kSources[] = {
@@ -25,6 +26,9 @@ const Source kSources[] = {
     {"vbr with header.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}},
     {"mono 64k.mp3", {"-ac", "1", "-c:a", "libmp3lame", "-b:a", "64k", "-write_xing", "0"}},
     {"源 \"a\" $x.mp2", {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}},
+    // An embedded cover is no picture to the player: still milliseconds.
+    {"with cover.mp3", {"-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-b:a", "128k", "-c:v", "png",
+                        "-disposition:v", "attached_pic", "-id3v2_version", "3"}, true},
 };
 
 TEST(MciPlayerPortTest, MpegAudioMeasuresAsThePlayerObjectDoes)
@@ -34,6 +38,8 @@ TEST(MciPlayerPortTest, MpegAudioMeasuresAsThePlayerObjectDoes)
         SCOPED_TRACE(source.name);
         const std::string path = dir.file(source.name);
         std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=f=440:d=17.3:r=44100"};
+        if (source.cover)
+            args.insert(args.end(), {"-f", "lavfi", "-i", "color=c=red:s=32x32:d=1", "-frames:v", "1"});
         args.insert(args.end(), source.encode.begin(), source.encode.end());
         args.push_back(path);
         ASSERT_TRUE(testsupport::ffmpeg(args));

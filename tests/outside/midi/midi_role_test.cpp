@@ -1,0 +1,409 @@
+// trimvale-midicut and trimvale-midicat on MIDI files written byte by byte here; their output
+// is read back with the role's own reader.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "run_process.h"
+#include "smf.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- A small writer for fixtures, independent of the code under test ----
+
+struct Raw {
+    std::uint32_t tick;
+    std::string bytes;   // the event without its delta time
+};
+
+std::string vlq(std::uint32_t v) {
+    std::string out(1, char(v & 0x7F));
+    while (v >>= 7)
+        out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+    return out;
+}
+
+std::string be(std::uint32_t v, int n) {
+    std::string out;
+    for (int k = n - 1; k >= 0; --k)
+        out.push_back(char(v >> (8 * k) & 0xFF));
+    return out;
+}
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list)
+        out.push_back(char(b));
+    return out;
+}
+
+Raw on(std::uint32_t t, int ch, int key) { return {t, bytes({0x90 | ch, key, 100})}; }
+Raw off(std::uint32_t t, int ch, int key) { return {t, bytes({0x80 | ch, key, 64})}; }
+Raw tempo(std::uint32_t t, std::uint32_t us) { return {t, bytes({0xFF, 0x51, 3}) + be(us, 3)}; }
+Raw program(std::uint32_t t, int ch, int p) { return {t, bytes({0xC0 | ch, p})}; }
+Raw control(std::uint32_t t, int ch, int c, int v) { return {t, bytes({0xB0 | ch, c, v})}; }
+Raw name(std::uint32_t t, const std::string& s) {
+    return {t, bytes({0xFF, 0x03}) + vlq(std::uint32_t(s.size())) + s};
+}
+
+// Events in tick order; running status is used wherever the status repeats.
+std::string track(std::vector<Raw> events, std::uint32_t end) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Raw& a, const Raw& b) { return a.tick < b.tick; });
+    std::string body;
+    std::uint32_t last = 0;
+    char running = 0;
+    for (const Raw& e : events) {
+        body += vlq(e.tick - last);
+        last = e.tick;
+        const bool channel = (std::uint8_t(e.bytes[0]) & 0xF0) != 0xF0;
+        body += (channel && e.bytes[0] == running) ? e.bytes.substr(1) : e.bytes;
+        running = channel ? e.bytes[0] : 0;
+    }
+    body += vlq(end - last) + bytes({0xFF, 0x2F, 0});
+    return "MTrk" + be(std::uint32_t(body.size()), 4) + body;
+}
+
+std::string midiFile(int format, int division, const std::vector<std::string>& tracks) {
+    std::string out = "MThd" + be(6, 4) + be(format, 2) + be(std::uint32_t(tracks.size()), 2)
+                      + be(division, 2);
+    for (const std::string& t : tracks)
+        out += t;
+    return out;
+}
+
+// Six seconds at 480 ticks per quarter: note 60 in 0-2 s at 120 bpm, a change to 60 bpm at
+// 2 s, note 64 in 2-4 s, note 67 in 4-6 s. Channel 0 gets program 5 and volume 100 at the
+// start and pan 20 at 1 s; channel 1 holds note 48 through the whole piece.
+constexpr std::uint32_t kAt2s = 1920, kAt4s = 2880, kAt6s = 3840, kAt1s = 960;
+
+std::vector<Raw> conductor() {
+    return {name(0, "Conductor"), {0, bytes({0xFF, 0x58, 4, 4, 2, 24, 8})}, tempo(0, 500000),
+            tempo(kAt2s, 1000000)};
+}
+std::vector<Raw> melody() {
+    return {name(0, "Melody"), program(0, 0, 5), control(0, 0, 7, 100), control(kAt1s, 0, 10, 20),
+            on(0, 0, 60), off(kAt2s, 0, 60), on(kAt2s, 0, 64), off(kAt4s, 0, 64),
+            on(kAt4s, 0, 67), off(kAt6s, 0, 67)};
+}
+std::vector<Raw> bass() { return {program(0, 1, 33), on(0, 1, 48), off(kAt6s, 1, 48)}; }
+
+std::string threeRegionsFormat1() {
+    return midiFile(1, 480, {track(conductor(), kAt6s), track(melody(), kAt6s), track(bass(), kAt6s)});
+}
+std::string threeRegionsFormat0() {
+    std::vector<Raw> all = conductor();
+    std::vector<Raw> notes = melody();
+    notes.erase(notes.begin());   // one track, one name
+    for (auto part : {notes, bass()})
+        all.insert(all.end(), part.begin(), part.end());
+    return midiFile(0, 480, {track(all, kAt6s)});
+}
+
+// ---- Reading the results ----
+
+struct Note {
+    int channel;
+    int key;
+    double on;    // seconds
+    double off;   // seconds; -1 when the note is never ended
+    bool operator<(const Note& o) const { return on != o.on ? on < o.on : key < o.key; }
+};
+
+std::vector<Note> notesOf(const smf::Song& song) {
+    const smf::TempoMap map(song);
+    std::vector<Note> notes;
+    for (const smf::Track& t : song.tracks) {
+        std::vector<std::size_t> open;
+        for (const smf::Event& e : t.events) {
+            if (e.isNoteOn()) {
+                open.push_back(notes.size());
+                notes.push_back({e.channel(), e.d1, map.seconds(e.tick), -1});
+            } else if (e.isNoteOff()) {
+                auto it = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+                    return notes[i].channel == e.channel() && notes[i].key == e.d1;
+                });
+                EXPECT_NE(it, open.end()) << "a note-off without its note at tick " << e.tick;
+                if (it != open.end()) {
+                    notes[*it].off = map.seconds(e.tick);
+                    open.erase(it);
+                }
+            }
+        }
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// The value of a setting at tick 0 of a track, or -1: status and first data byte select it.
+int atStart(const smf::Track& t, int status, int d1 = -1) {
+    int value = -1;
+    for (const smf::Event& e : t.events) {
+        if (e.tick != 0)
+            break;
+        if (e.status == status && (d1 < 0 || e.d1 == d1))
+            value = d1 < 0 ? e.d1 : e.d2;
+    }
+    return value;
+}
+
+std::string metaAtStart(const smf::Track& t, int type) {
+    for (const smf::Event& e : t.events)
+        if (e.tick == 0 && e.isMeta(std::uint8_t(type)))
+            return e.data;
+    return "(none)";
+}
+
+double lengthSeconds(const smf::Song& song) { return smf::TempoMap(song).seconds(song.lengthTicks()); }
+
+// One tick at the slowest tempo used here (60 bpm, 480 ticks per quarter), with a margin.
+constexpr double kTick = 1.0 / 480 + 1e-9;
+
+class MidiRoles : public ::testing::Test {
+protected:
+    TempDir media;
+    TempDir work;
+
+    std::string put(const std::string& fileName, const std::string& content) {
+        writeFileBytes(media.file(fileName), content);
+        return media.file(fileName);
+    }
+    static void writeFileBytes(const std::string& path, const std::string& content) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    ProcessResult midicut(const std::vector<std::string>& args) {
+        return runProcess(MIDICUT_ROLE_PATH, args, {work.path(), ""});
+    }
+    ProcessResult midicat(const std::vector<std::string>& args) {
+        return runProcess(MIDICAT_ROLE_PATH, args, {work.path(), ""});
+    }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(MidiRoles, CutKeepsExactlyTheRangeWithTheStateAtItsStart) {
+    struct Case {
+        std::string from, till;
+        std::vector<Note> notes;   // of the output, in its own time
+        double length;
+        std::uint32_t tempo;       // in force at the output's start
+        int pan;                   // channel 0's pan at the output's start (-1: not set yet)
+    } cases[] = {
+        // Note 60 and the held bass note began before 2 s: not restarted.
+        {"2", "4", {{0, 64, 0.0, 2.0}}, 2.0, 1000000, 20},
+        // Note 67 still sounds at 5 s and is ended there.
+        {"1.00", "5.00", {{0, 64, 1.0, 3.0}, {0, 67, 3.0, 4.0}}, 4.0, 500000, 20},
+        {"0.5", "1.5", {}, 1.0, 500000, -1},
+        // An end past the music cuts to its end.
+        {"3", "100", {{0, 67, 1.0, 3.0}}, 3.0, 1000000, 20},
+        {"0", "6", {{1, 48, 0.0, 6.0}, {0, 60, 0.0, 2.0}, {0, 64, 2.0, 4.0}, {0, 67, 4.0, 6.0}},
+         6.0, 500000, -1},
+    };
+    for (int format : {0, 1}) {
+        const std::string source =
+            put("src.mid", format == 0 ? threeRegionsFormat0() : threeRegionsFormat1());
+        for (const Case& c : cases) {
+            SCOPED_TRACE("format " + std::to_string(format) + ", " + c.from + " to " + c.till);
+            ProcessResult r = midicut({"-from", c.from, "-till", c.till, source, "~tmpS001.mid"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(listing(), std::vector<std::string>{"~tmpS001.mid"});
+            const smf::Song out = smf::readFile(work.file("~tmpS001.mid"));
+            EXPECT_EQ(out.format, format);
+            EXPECT_EQ(out.division, 480);
+            ASSERT_EQ(out.tracks.size(), format == 0 ? 1u : 3u);
+
+            const std::vector<Note> notes = notesOf(out);
+            ASSERT_EQ(notes.size(), c.notes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                EXPECT_EQ(notes[i].channel, c.notes[i].channel) << i;
+                EXPECT_EQ(notes[i].key, c.notes[i].key) << i;
+                EXPECT_NEAR(notes[i].on, c.notes[i].on, kTick) << i;
+                EXPECT_NEAR(notes[i].off, c.notes[i].off, kTick) << i;
+            }
+            EXPECT_NEAR(lengthSeconds(out), c.length, kTick);
+            for (const smf::Track& t : out.tracks)
+                EXPECT_EQ(t.endTick, out.lengthTicks());
+            EXPECT_EQ(smf::TempoMap(out).tempoAt(0), c.tempo);
+
+            const smf::Track& conductorTrack = out.tracks[0];
+            const smf::Track& melodyTrack = out.tracks[format == 0 ? 0 : 1];
+            const smf::Track& bassTrack = out.tracks[format == 0 ? 0 : 2];
+            EXPECT_EQ(atStart(melodyTrack, 0xC0), 5);
+            EXPECT_EQ(atStart(melodyTrack, 0xB0, 7), 100);
+            EXPECT_EQ(atStart(melodyTrack, 0xB0, 10), c.pan);
+            EXPECT_EQ(atStart(bassTrack, 0xC1), 33);
+            EXPECT_EQ(metaAtStart(conductorTrack, 0x58), bytes({4, 2, 24, 8}));
+            EXPECT_EQ(metaAtStart(conductorTrack, 0x03), "Conductor");
+            if (format == 1) {
+                EXPECT_EQ(metaAtStart(melodyTrack, 0x03), "Melody");
+            }
+            fs::remove(work.file("~tmpS001.mid"));
+        }
+    }
+}
+
+TEST_F(MidiRoles, CatJoinsInOrderRescalingDivisionsAndRestoringTheTempo) {
+    // A: format 0, 480 ticks, no tempo event (120 bpm), note 60 for 1 s, 2 s long.
+    const std::string a = put("a.mid", midiFile(0, 480, {track({on(0, 0, 60), off(960, 0, 60)}, 1920)}));
+    // B: format 1, 96 ticks, 60 bpm, note 64 in its second track for 2 s, 3 s long.
+    const std::string b = put("b.mid", midiFile(1, 96, {track({tempo(0, 1000000)}, 288),
+                                                        track({on(0, 2, 64), off(192, 2, 64)}, 288)}));
+    // C: format 0, 960 ticks, no tempo event: it plays at 120 bpm after B's 60 bpm. Its note
+    // 67 is never ended; 1 s long.
+    const std::string c = put("c.mid", midiFile(0, 960, {track({on(0, 0, 67)}, 1920)}));
+
+    ProcessResult r = midicat({a, b, c, "~tmpCvt.mid"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"~tmpCvt.mid"});
+    const smf::Song out = smf::readFile(work.file("~tmpCvt.mid"));
+    EXPECT_EQ(out.format, 1);
+    EXPECT_EQ(out.division, 480);
+    ASSERT_EQ(out.tracks.size(), 2u);
+    EXPECT_NEAR(lengthSeconds(out), 2.0 + 3.0 + 1.0, kTick);
+
+    const std::vector<Note> expected = {{0, 60, 0.0, 1.0}, {2, 64, 2.0, 4.0}, {0, 67, 5.0, 6.0}};
+    const std::vector<Note> notes = notesOf(out);
+    ASSERT_EQ(notes.size(), expected.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i].key, expected[i].key) << i;
+        EXPECT_NEAR(notes[i].on, expected[i].on, kTick) << i;
+        EXPECT_NEAR(notes[i].off, expected[i].off, kTick) << i;
+    }
+    // B's notes stay in the second track; A and C have none there.
+    for (const smf::Event& e : out.tracks[1].events)
+        if (e.isNoteOn()) {
+            EXPECT_EQ(e.d1, 64);
+        }
+}
+
+TEST_F(MidiRoles, PartsCutAndJoinedPlayInTheOrderGiven) {
+    const std::string source = put("src.mid", threeRegionsFormat1());
+    ASSERT_EQ(midicut({"-from", "4.00", "-till", "6.00", source, "~tmpS001.mid"}).exitCode, 0);
+    ASSERT_EQ(midicut({"-from", "0.00", "-till", "2.00", source, "~tmpS002.mid"}).exitCode, 0);
+    ProcessResult r = midicat({"~tmpS001.mid", "~tmpS002.mid", "~tmpCvt.mid"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const smf::Song out = smf::readFile(work.file("~tmpCvt.mid"));
+    EXPECT_NEAR(lengthSeconds(out), 4.0, 2 * kTick);
+    std::vector<int> melody;
+    for (const Note& n : notesOf(out))
+        if (n.channel == 0)
+            melody.push_back(n.key);
+    EXPECT_EQ(melody, (std::vector<int>{67, 60}));
+    // The second part runs at its own 120 bpm again, not at the first part's 60 bpm.
+    EXPECT_EQ(smf::TempoMap(out).tempoAt(out.lengthTicks() - 1), 500000u);
+}
+
+TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
+    const std::string good = put("good.mid", threeRegionsFormat1());
+    const std::string fmt2 = put("fmt2.mid", midiFile(2, 480, {track({on(0, 0, 60)}, 10)}));
+    const std::string smpte = put("smpte.mid", midiFile(0, 0xE728, {track({on(0, 0, 60)}, 10)}));
+    const std::string junk = put("junk.mid", std::string(4000, '\x55'));
+    std::string cutShort = threeRegionsFormat1();
+    const std::string truncated = put("trunc.mid", cutShort.substr(0, cutShort.size() - 5));
+    // A track chunk claiming far more bytes than the file has.
+    const std::string absurd = put("absurd.mid", "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(96, 2)
+                                                    + "MTrk" + be(0xFFFFFFF0u, 4) + bytes({0, 0x90, 60, 1}));
+    const std::string missing = media.file("missing.mid");
+    struct Case {
+        bool cut;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {true, {"-from", "0", "-till", "2", missing, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", junk, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", truncated, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", absurd, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", fmt2, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", smpte, "out.mid"}, 1},
+        {true, {"-from", "3", "-till", "3", good, "out.mid"}, 1},
+        {true, {"-from", "4", "-till", "2", good, "out.mid"}, 1},
+        {true, {"-from", "6", "-till", "9", good, "out.mid"}, 1},
+        {true, {"-from", "x", "-till", "2", good, "out.mid"}, 2},
+        {true, {"-from", "-1", "-till", "2", good, "out.mid"}, 2},
+        {true, {"-from", "0", "-till", "2", good}, 2},
+        {false, {good, missing, "out.mid"}, 1},
+        {false, {good, junk, "out.mid"}, 1},
+        {false, {"out.mid"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.cut ? "midicut " : "midicat ") + c.args[c.cut ? 1 : 0] + " "
+                     + c.args[c.args.size() > 4 ? 4 : 0]);
+        ProcessResult r = c.cut ? midicut(c.args) : midicat(c.args);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+}
+
+TEST(MidiReader, DamagedFilesAreRefusedNeverReadPastTheirEnd) {
+    const std::string good = threeRegionsFormat1();
+    ASSERT_NO_THROW(smf::parse(good));
+    // Every shorter prefix ends inside a chunk.
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_THROW(smf::parse(good.substr(0, n)), smf::SmfError) << n;
+    // Any single damaged byte gives a song or a refusal, nothing else.
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (int value : {0x00, 0x7F, 0x80, 0xF5, 0xFF}) {
+            std::string damaged = good;
+            damaged[i] = char(value);
+            try {
+                const smf::Song song = smf::parse(damaged);
+                (void)smf::serialize(song);
+            } catch (const smf::SmfError&) {
+            }
+        }
+    }
+}
+
+TEST(MidiReader, UnknownChunksAreSkippedAndAWrittenSongReadsBackTheSame) {
+    const std::string withExtra = threeRegionsFormat0();
+    const std::string extra = "XFIH" + be(3, 4) + "abc";
+    const smf::Song song = smf::parse(withExtra.substr(0, 14) + extra + withExtra.substr(14));
+    ASSERT_EQ(song.tracks.size(), 1u);
+    const smf::Song again = smf::parse(smf::serialize(song));
+    ASSERT_EQ(again.tracks[0].events.size(), song.tracks[0].events.size());
+    for (std::size_t i = 0; i < song.tracks[0].events.size(); ++i) {
+        const smf::Event& x = song.tracks[0].events[i];
+        const smf::Event& y = again.tracks[0].events[i];
+        EXPECT_EQ(std::tie(x.tick, x.status, x.type, x.d1, x.d2, x.data),
+                  std::tie(y.tick, y.status, y.type, y.d1, y.d2, y.data)) << i;
+    }
+    EXPECT_EQ(again.tracks[0].endTick, kAt6s);
+}
+
+TEST(MidiTime, SecondsAreReadInTheFormsTheEngineWrites) {
+    struct Case {
+        std::string text;
+        bool ok;
+        double seconds;
+    } cases[] = {
+        {"2.5", true, 2.5}, {"75.50", true, 75.5}, {"0", true, 0}, {"1:15.50", true, 75.5},
+        {"01:01:15.50", true, 3675.5}, {"", false, 0}, {"-1", false, 0}, {"1e3", false, 0},
+        {"2.5.1", false, 0}, {"1.5:10", false, 0}, {"nan", false, 0}, {".", false, 0},
+    };
+    for (const Case& c : cases) {
+        double s = -7;
+        EXPECT_EQ(smf::parseSeconds(c.text, s), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(s, c.seconds) << c.text;
+        }
+    }
+}
+
+} // namespace

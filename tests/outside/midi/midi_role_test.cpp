@@ -320,6 +320,9 @@ TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
     const std::string absurd = put("absurd.mid", "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(96, 2)
                                                     + "MTrk" + be(0xFFFFFFF0u, 4) + bytes({0, 0x90, 60, 1}));
     const std::string missing = media.file("missing.mid");
+    // Far larger than any MIDI file: refused before it is read in full.
+    const std::string huge = put("huge.mid", threeRegionsFormat0());
+    fs::resize_file(huge, std::uintmax_t(smf::kMaxFileBytes) + 1);
     struct Case {
         bool cut;
         std::vector<std::string> args;
@@ -329,6 +332,7 @@ TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
         {true, {"-from", "0", "-till", "2", junk, "out.mid"}, 1},
         {true, {"-from", "0", "-till", "2", truncated, "out.mid"}, 1},
         {true, {"-from", "0", "-till", "2", absurd, "out.mid"}, 1},
+        {true, {"-from", "0", "-till", "2", huge, "out.mid"}, 1},
         {true, {"-from", "0", "-till", "2", fmt2, "out.mid"}, 1},
         {true, {"-from", "0", "-till", "2", smpte, "out.mid"}, 1},
         {true, {"-from", "3", "-till", "3", good, "out.mid"}, 1},
@@ -357,6 +361,25 @@ TEST(MidiReader, DamagedFilesAreRefusedNeverReadPastTheirEnd) {
     // Every shorter prefix ends inside a chunk.
     for (std::size_t n = 0; n < good.size(); ++n)
         EXPECT_THROW(smf::parse(good.substr(0, n)), smf::SmfError) << n;
+    // Damaged events inside a complete track chunk, followed by a second sound track.
+    const std::string second = track({on(0, 0, 60), off(10, 0, 60)}, 10);
+    struct Case {
+        const char* what;
+        std::string body;
+    } broken[] = {
+        {"a meta event longer than its track", bytes({0, 0xFF, 0x01, 0x7F, 'a', 'b'})},
+        {"a sysex longer than its track", bytes({0, 0xF0, 0x20, 0x7E, 0xF7})},
+        {"a data byte without a status", bytes({0, 0x3C, 0x40, 0, 0xFF, 0x2F, 0})},
+        {"a five-byte delta time", bytes({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})},
+        {"a note cut off by the track's end", bytes({0, 0x90, 60})},
+        {"a system message", bytes({0, 0xF3, 1, 0, 0xFF, 0x2F, 0})},
+        {"a data byte with its high bit set", bytes({0, 0x90, 60, 0xC0, 0, 0xFF, 0x2F, 0})},
+    };
+    for (const Case& c : broken) {
+        const std::string file = "MThd" + be(6, 4) + be(1, 2) + be(2, 2) + be(96, 2) + "MTrk"
+                                 + be(std::uint32_t(c.body.size()), 4) + c.body + second;
+        EXPECT_THROW(smf::parse(file), smf::SmfError) << c.what;
+    }
     // Any single damaged byte gives a song or a refusal, nothing else.
     for (std::size_t i = 0; i < good.size(); ++i) {
         for (int value : {0x00, 0x7F, 0x80, 0xF5, 0xFF}) {

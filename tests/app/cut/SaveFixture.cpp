@@ -40,7 +40,8 @@ bool SaveFixture::makeSource(const QString &ext)
     const std::string d = std::to_string(int(kRegionSeconds));
     for (int tone : kTones)
         args.insert(args.end(), {"-f", "lavfi", "-i", "sine=f=" + std::to_string(tone) + ":d=" + d + ":r=44100"});
-    if (ext == QLatin1String("mpg"))
+    const bool video = ext == QLatin1String("mpg") || ext == QLatin1String("wmv") || ext == QLatin1String("rm");
+    if (video)
         args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:d=18"});
     args.insert(args.end(), {"-filter_complex", "[0:a][1:a][2:a]concat=n=3:v=0:a=1[a]", "-map", "[a]"});
     if (ext == QLatin1String("mp3"))
@@ -55,6 +56,12 @@ bool SaveFixture::makeSource(const QString &ext)
         args.insert(args.end(), {"-map", "3:v", "-c:v", "mpeg1video", "-g", "12", "-b:v", "400k",
                                  "-minrate", "400k", "-maxrate", "400k", "-bufsize", "400k",
                                  "-c:a", "mp2", "-b:a", "128k", "-f", "mpeg"});
+    else if (ext == QLatin1String("ac3"))
+        args.insert(args.end(), {"-c:a", "ac3", "-f", "ac3"});
+    else if (ext == QLatin1String("wmv"))   // a key frame every second
+        args.insert(args.end(), {"-map", "3:v", "-c:v", "wmv2", "-g", "25", "-c:a", "wmav2", "-f", "asf"});
+    else if (ext == QLatin1String("rm"))
+        args.insert(args.end(), {"-map", "3:v", "-c:v", "rv20", "-g", "25", "-c:a", "ac3", "-f", "rm"});
     args.push_back(source.toStdString());
     return testsupport::ffmpeg(args);
 }

@@ -29,7 +29,8 @@ protected:
     void SetUp() override;
 
     // Makes "<media folder>/源 \"a\" $x.<ext>" of 18 s, three tones, in the format of ext
-    // (mp3, mp2, ogg, mpg, wav); false when the fixture could not be made.
+    // (mp3, mp2, ogg, mpg, wav, ac3, wmv, rm; the video formats with a key frame every second);
+    // false when the fixture could not be made.
     bool makeSource(const QString &ext);
     // Opens the file in the fake player with millisecond position units.
     void open(const QString &path);

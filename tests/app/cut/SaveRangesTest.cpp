@@ -1,4 +1,5 @@
-// Whole trims and splits of generated MP3, MP2, Ogg Vorbis, MPEG-1 and WAV files through the
+// Whole trims and splits of generated MP3, MP2, Ogg Vorbis, MPEG-1, WAV, AC3, Windows Media and
+// RealMedia files through the
 // delivered tools: regions in marking order, durations within each format's grain, busy
 // texts, clean folders, the source untouched.
 #include "SaveFixture.h"
@@ -21,6 +22,11 @@ struct Format
     // Allowed duration error per joint of a trim: Vorbis parts joined by ReelWelder may keep
     // up to one long block (2048 samples) of overlap at each joint.
     double joint = 0;
+    // Windows Media video: the engine widens every cut by this much on each side.
+    double widen = 0;
+    // How much earlier than asked a cut may start: a stream copy of video starts at a key
+    // frame, which ASF seeking may place a second before the one at or before the start.
+    double early = 0;
 };
 
 // Segments in marking order, out of time order: regions 3, 1, 2.
@@ -45,6 +51,20 @@ protected:
         EXPECT_EQ(prompter.busyShows, prompter.busyCloses);
     }
     QString ext() const { return QLatin1String(GetParam().ext); }
+    // A cut of `seconds` as asked lasts this long, within the format's grain.
+    void expectLength(const QString &file, double seconds, int cuts = 1)
+    {
+        const Format &f = GetParam();
+        const double d = duration(file), expected = seconds + cuts * 2 * f.widen;
+        EXPECT_GE(d, expected - cuts * f.grain - 0.03) << file.toStdString();
+        EXPECT_LE(d, expected + cuts * (f.grain + f.early) + 0.03) << file.toStdString();
+    }
+    // Where the middle of a 3-second segment lies in its cut: cuts that may start early are
+    // measured back from their end, which is where it was asked.
+    double middleOfCut(const QString &file) const
+    {
+        return GetParam().early > 0 ? duration(file) - 1.5 - GetParam().widen : 1.5;
+    }
     void expectTone(const QString &file, double at, int tone)
     {
         const double measured = toneAt(file, at - 0.4, at + 0.4);
@@ -61,8 +81,8 @@ TEST_P(SaveRangesTest, TrimOfOneSegment)
     mark(7, 10);
     const QString target = outFolder + QStringLiteral("一 \"段\" $1.") + ext();
     ASSERT_EQ(trim(target), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
-    EXPECT_NEAR(duration(target), 3, GetParam().grain + 0.03);
-    expectTone(target, 1.5, kTones[1]);
+    expectLength(target, 3);
+    expectTone(target, middleOfCut(target), kTones[1]);
     EXPECT_EQ(prompter.busyTexts.last(), SaveExecution::busyText(QStringLiteral("裁剪"), 1, 1));
 }
 
@@ -74,9 +94,18 @@ TEST_P(SaveRangesTest, TrimOfThreeSegmentsKeepsMarkingOrder)
         mark(s[0], s[1]);
     const QString target = outFolder + QStringLiteral("三 段.") + ext();
     ASSERT_EQ(trim(target), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
-    EXPECT_NEAR(duration(target), 9, 3 * GetParam().grain + 2 * GetParam().joint + 0.03);
-    for (int i = 0; i < 3; ++i)
-        expectTone(target, 3 * i + 1.5, kTones[kOrder[i]]);
+    if (GetParam().early > 0) {
+        // Parts of unknown length: 2.5 s into the first one (which starts at most `early`
+        // before its widened start) lies in its region, and so does the last one's middle,
+        // counted from the end.
+        expectLength(target, 9, 3);
+        expectTone(target, 2.5, kTones[kOrder[0]]);
+        expectTone(target, duration(target) - 1.5 - GetParam().widen, kTones[kOrder[2]]);
+    } else {
+        EXPECT_NEAR(duration(target), 9, 3 * GetParam().grain + 2 * GetParam().joint + 0.03);
+        for (int i = 0; i < 3; ++i)
+            expectTone(target, 3 * i + 1.5, kTones[kOrder[i]]);
+    }
     EXPECT_TRUE(prompter.busyTexts.contains(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 3)));
     EXPECT_EQ(prompter.busyTexts.last(), SaveExecution::busyText(QStringLiteral("裁剪"), 4, 4));
 }
@@ -93,8 +122,8 @@ TEST_P(SaveRangesTest, SplitOfThreeSegments)
     ASSERT_EQ(split(outFolder), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
     for (int i = 0; i < 3; ++i) {
         const QString result = outFolder + CutPlanner::resultName(i, ext());
-        EXPECT_NEAR(duration(result), 3, GetParam().grain + 0.03) << result.toStdString();
-        expectTone(result, 1.5, kTones[kOrder[i]]);
+        expectLength(result, 3);
+        expectTone(result, middleOfCut(result), kTones[kOrder[i]]);
     }
     EXPECT_EQ(QDir(outFolder).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(prompter.busyTexts.last(), SaveExecution::busyText(QStringLiteral("分割"), 3, 3));
@@ -103,5 +132,7 @@ TEST_P(SaveRangesTest, SplitOfThreeSegments)
 INSTANTIATE_TEST_SUITE_P(Formats, SaveRangesTest,
                          ::testing::Values(Format{"mp3", 0.06, false}, Format{"mp2", 0.06, false},
                                            Format{"ogg", 0.01, true, 2048.0 / 44100}, Format{"mpg", 0.48, false},
-                                           Format{"wav", 0.001, false}),
+                                           Format{"wav", 0.001, false}, Format{"ac3", 0.07, false},
+                                           Format{"wmv", 0.1, false, 0, 1.0, 1.1},
+                                           Format{"rm", 0.1, false}),
                          [](const auto &info) { return std::string(info.param.ext); });

@@ -61,7 +61,9 @@ std::string checkReadable(const std::string& path) {
         return "cannot read " + path;
     if (fs::file_size(path, ec) == 0)
         return path + " is empty";
-    std::string why = ffmpeg({"-i", fileUrl(path), "-map", "0", "-c", "copy", "-f", "null", "-"});
+    // Opening the file and copying its first second tells a media file of this kind from
+    // anything else without reading all of a large one.
+    std::string why = ffmpeg({"-i", fileUrl(path), "-map", "0", "-c", "copy", "-t", "1", "-f", "null", "-"});
     return why.empty() ? why : path + ": " + why;
 }
 
@@ -164,8 +166,9 @@ bool writeFile(const std::string& path, const std::string& text) {
 namespace media {
 
 long countPackets(const std::string& path) {
-    outside::ToolRun run = outside::runTool({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                                             "stream=nb_read_packets", "-of", "csv=p=0", fileUrl(path)});
+    outside::ToolRun run = outside::runTool({"ffprobe", "-v", "error", "-read_intervals", "%+#1", "-count_packets",
+                                             "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
+                                             fileUrl(path)});
     if (run.exitCode != 0)
         return -1;
     long total = 0;

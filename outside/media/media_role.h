@@ -21,7 +21,7 @@ std::string fileUrl(const std::string& path);
 // first line of what ffmpeg said (or a description of the failure).
 std::string ffmpeg(const std::vector<std::string>& args);
 
-// Empty when ffmpeg can read every packet of the file, otherwise why not.
+// Empty when ffmpeg can open the file and read the packets of its first second, otherwise why not.
 std::string checkReadable(const std::string& path);
 
 // A private folder beside the output (same file system, so the final rename is atomic) in
@@ -83,7 +83,8 @@ struct ContainerJob {
 // nothing is left at the output's name.
 std::string runContainerJob(const ContainerJob& job);
 
-// Packets of all streams in a file, or -1 when ffprobe cannot read it.
+// Whether the file holds packets: 1 when it does (counting stops at the first), 0 when not, -1 when
+// ffprobe cannot read it.
 long countPackets(const std::string& path);
 
 } // namespace media

@@ -1,6 +1,8 @@
 // Shared pieces of the media roles.
 #include "media_role.h"
 
+#include "file_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -76,7 +78,7 @@ OutputSlot::OutputSlot(const std::string& output) : output_(output) {
     if (!::mkdtemp(tmpl.data()))
         return;
     folder_ = tmpl;
-    std::string ext = lowerExtension(output);
+    std::string ext = outside::lowerExtension(output);
     temporary_ = folder_ + "/part" + (ext.empty() ? std::string() : "." + ext);
 }
 
@@ -141,17 +143,6 @@ std::optional<std::string> concatList(const std::vector<std::string>& files) {
         list += "file '" + quoted + "'\n";
     }
     return list;
-}
-
-std::string lowerExtension(const std::string& path) {
-    std::size_t dot = path.rfind('.');
-    std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {

@@ -58,9 +58,6 @@ std::optional<std::vector<std::string>> readLines(const std::string& path);
 // path. nullopt when a name holds a line break (which no quoting can carry in that format).
 std::optional<std::string> concatList(const std::vector<std::string>& files);
 
-// The extension of a path, lower case, without the dot.
-std::string lowerExtension(const std::string& path);
-
 // Writes text to a file; false on failure.
 bool writeFile(const std::string& path, const std::string& text);
 

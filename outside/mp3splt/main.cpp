@@ -3,12 +3,11 @@
 // START and END are minutes.seconds.hundredths ("01.05.25"). Leaves exactly NAME in the
 // current folder, without tags, or nothing; Debian's mp3splt itself would add the extension
 // to NAME a second time and write next to the source.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "file_names.h"
 #include "scratch_dir.h"
 #include "tool_process.h"
 
@@ -18,17 +17,6 @@ int usage() {
     std::fprintf(stderr, "Usage: trimvale-mp3splt -n source start end -o output\n"
                          "  start and end as minutes.seconds.hundredths, e.g. 01.05.25\n");
     return 2;
-}
-
-std::string lowerExtension(const std::string& path) {
-    std::size_t dot = path.rfind('.');
-    std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
 }
 
 } // namespace
@@ -57,7 +45,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> cmd = {"mp3splt", "-Q", "-n", "-x"};
-    std::string ext = lowerExtension(source);
+    std::string ext = outside::lowerExtension(source);
     if (ext == "mp3" || ext == "mp2")
         cmd.push_back("-f");   // frame-exact cuts, also for VBR files
     cmd.insert(cmd.end(), {"-d", scratch.path(), "-o", "part", source, positional[1], positional[2]});

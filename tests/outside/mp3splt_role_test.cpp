@@ -126,17 +126,7 @@ TEST_F(Mp3spltRole, AStopRemovesItsScratchFolderAndHalfWrittenPart) {
                     "~tmpS001.mp3", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Waits (without a time limit of its own) until the part is being written.
-        bool writing = false;
-        while (!writing) {
-            for (const auto& entry : fs::recursive_directory_iterator(work.path()))
-                writing = writing || entry.path().filename() == "part.mp3";
-            if (!writing) {
-                int status = 0;
-                ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the role ended before its tool wrote";
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        ASSERT_TRUE(waitForFileWhileRunning(pid, work.path(), "part.mp3")) << "the role ended before its tool wrote";
         ASSERT_EQ(::kill(wholeGroup ? -pid : pid, SIGTERM), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

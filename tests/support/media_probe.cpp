@@ -2,6 +2,8 @@
 #include "media_probe.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -18,6 +20,36 @@ bool ffmpeg(const std::vector<std::string>& args, const std::string& cwd) {
 
 bool sox(const std::vector<std::string>& args, const std::string& cwd) {
     return runProcess("/usr/bin/sox", args, {cwd, ""}).exitCode == 0;
+}
+
+std::string decodeMono44k(const std::string& path, const std::vector<std::string>& inputFormat) {
+    std::vector<std::string> args = {"-v", "error"};
+    args.insert(args.end(), inputFormat.begin(), inputFormat.end());
+    args.insert(args.end(), {"-i", path, "-vn", "-ac", "1", "-ar", "44100", "-f", "s16le", "-"});
+    ProcessResult r = runProcess("/usr/bin/ffmpeg", args);
+    return r.exitCode == 0 ? r.out : std::string();
+}
+
+double monoSeconds(const std::string& pcm) {
+    return pcm.size() / 2 / 44100.0;
+}
+
+double toneAt(const std::string& pcm, double from, double to) {
+    const std::size_t first = std::size_t(from * 44100);
+    const std::size_t last = std::min(std::size_t(to * 44100), pcm.size() / 2);
+    if (last <= first + 1)
+        return -1;
+    int crossings = 0;
+    int16_t previous = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        int16_t v;
+        std::memcpy(&v, pcm.data() + 2 * i, 2);
+        if (i > first && ((previous < 0) != (v < 0)))
+            ++crossings;
+        previous = v;
+    }
+    // Two crossings a period.
+    return crossings / 2.0 / (double(last - first) / 44100);
 }
 
 double probeDuration(const std::string& path) {

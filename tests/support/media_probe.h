@@ -18,6 +18,15 @@ int probeVideoFrames(const std::string& path);
 // Sizes of the first video stream's packets, in file order (empty when ffprobe cannot read it).
 std::vector<int> probeVideoPacketSizes(const std::string& path);
 
+// The audio of `path` decoded to 44.1 kHz mono signed 16-bit samples (empty when ffmpeg cannot);
+// `inputFormat` goes before "-i" (for headerless PCM).
+std::string decodeMono44k(const std::string& path, const std::vector<std::string>& inputFormat = {});
+// Seconds of such samples.
+double monoSeconds(const std::string& pcm);
+// The tone between two times of such samples, from its zero crossings; -1 when the stretch is
+// empty.
+double toneAt(const std::string& pcm, double from, double to);
+
 // Names in `folder`, sorted, hidden ones included.
 std::vector<std::string> folderListing(const std::string& folder);
 

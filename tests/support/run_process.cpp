@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,20 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+bool waitForFileWhileRunning(int pid, const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    while (true) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename() == name)
+                return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace testsupport

@@ -21,6 +21,11 @@ struct RunOptions {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 
+// Waits, without a time limit of its own, until a file named `name` appears anywhere under
+// `folder` while the child `pid` still runs. False when the child ended first (it is then
+// reaped).
+bool waitForFileWhileRunning(int pid, const std::string& folder, const std::string& name);
+
 class TempDir {
 public:
     TempDir();

@@ -105,23 +105,7 @@ double SaveFixture::duration(const QString &path)
 
 double SaveFixture::toneAt(const QString &path, double from, double to)
 {
-    const testsupport::ProcessResult r = testsupport::runProcess(
-        "/usr/bin/ffmpeg", {"-v", "error", "-i", path.toStdString(), "-vn", "-ac", "1", "-ar", "44100",
-                            "-f", "s16le", "-"});
-    const std::string &pcm = r.out;
-    const size_t first = size_t(from * 44100), last = std::min(size_t(to * 44100), pcm.size() / 2);
-    if (r.exitCode != 0 || last <= first + 1)
-        return -1;
-    int crossings = 0;
-    int16_t previous = 0;
-    for (size_t i = first; i < last; ++i) {
-        int16_t v;
-        std::memcpy(&v, pcm.data() + 2 * i, 2);
-        if (i > first && ((previous < 0) != (v < 0)))
-            ++crossings;
-        previous = v;
-    }
-    return crossings / 2.0 / (double(last - first) / 44100);
+    return testsupport::toneAt(testsupport::decodeMono44k(path.toStdString()), from, to);
 }
 
 QByteArray SaveFixture::bytes(const QString &path)

@@ -27,37 +27,6 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The audio decoded to 44.1 kHz mono 16-bit; `inputFormat` goes before "-i" (headerless PCM).
-std::string decode(const std::string& path, const std::vector<std::string>& inputFormat = {}) {
-    std::vector<std::string> args = {"-v", "error"};
-    args.insert(args.end(), inputFormat.begin(), inputFormat.end());
-    args.insert(args.end(), {"-i", path, "-vn", "-ac", "1", "-ar", "44100", "-f", "s16le", "-"});
-    ProcessResult r = runProcess("/usr/bin/ffmpeg", args);
-    return r.exitCode == 0 ? r.out : std::string();
-}
-
-double seconds(const std::string& pcm) {
-    return pcm.size() / 2 / 44100.0;
-}
-
-// Zero crossings per second / 2 between two times of decoded audio: the tone's frequency.
-double toneAt(const std::string& pcm, double from, double to) {
-    const std::size_t first = std::size_t(from * 44100);
-    const std::size_t last = std::min(std::size_t(to * 44100), pcm.size() / 2);
-    if (last <= first + 1)
-        return -1;
-    int crossings = 0;
-    int16_t previous = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        int16_t v;
-        std::memcpy(&v, pcm.data() + 2 * i, 2);
-        if (i > first && ((previous < 0) != (v < 0)))
-            ++crossings;
-        previous = v;
-    }
-    return crossings / 2.0 / (double(last - first) / 44100);
-}
-
 #define EXPECT_TONE(pcm, from, to, hz) EXPECT_NEAR(toneAt(pcm, from, to), hz, (hz) * 0.05) \
     << "tone between " << (from) << " and " << (to) << " s"
 
@@ -122,8 +91,8 @@ TEST_F(MediaRole, BesplitCutsAndJoinsEveryStreamType) {
         ProcessResult r = role(BESPLIT_ROLE_PATH, {"-core(", "-input", source, "-output", part1, "-type", c.type,
                                                    "-a", ")", "-split(", "4.50", "13.20", ")"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        std::string pcm = decode(work.file(part1), in);
-        EXPECT_NEAR(seconds(pcm), 8.7, c.grain);
+        std::string pcm = decodeMono44k(work.file(part1), in);
+        EXPECT_NEAR(monoSeconds(pcm), 8.7, c.grain);
         EXPECT_TONE(pcm, 0.2, 1.2, 300);
         EXPECT_TONE(pcm, 3.0, 6.0, 700);
         EXPECT_TONE(pcm, 7.9, 8.5, 1500);
@@ -140,8 +109,8 @@ TEST_F(MediaRole, BesplitCutsAndJoinsEveryStreamType) {
         r = role(BESPLIT_ROLE_PATH, {"-core(", "-input", "~tmpS.lst", "-prefix", target, "-type", c.type,
                                      "-join", ")"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        pcm = decode(target, in);
-        EXPECT_NEAR(seconds(pcm), 7.0, 2 * c.grain);
+        pcm = decodeMono44k(target, in);
+        EXPECT_NEAR(monoSeconds(pcm), 7.0, 2 * c.grain);
         EXPECT_TONE(pcm, 0.5, 3.5, 1500);
         EXPECT_TONE(pcm, 4.5, 6.5, 700);
         EXPECT_EQ(folderListing(work.path()),
@@ -173,8 +142,8 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         ProcessResult r = role(ASFCUT_ROLE_PATH, {"-i", source, "-y", "-o", part1, "-start", "00:04.50",
                                                   "-stop", "00:13.20", "-a", "~tmpS.lst"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        std::string pcm = decode(work.file(part1));
-        const double d = seconds(pcm);
+        std::string pcm = decodeMono44k(work.file(part1));
+        const double d = monoSeconds(pcm);
         EXPECT_GT(d, 8.6);
         EXPECT_LT(d, 8.7 + c.early);
         EXPECT_TONE(pcm, 0.1, 0.6, 300);
@@ -193,12 +162,12 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         r = role(ASFCUT_ROLE_PATH, {"-istart", "-i", source, "-y", "-o", part2, "-start", "00:06.50", "-stop",
                                     "00:09.50", "-a", "~tmpS.lst"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const double d1 = seconds(decode(work.file(part1))), d2 = seconds(decode(work.file(part2)));
+        const double d1 = monoSeconds(decodeMono44k(work.file(part1))), d2 = monoSeconds(decodeMono44k(work.file(part2)));
         const std::string target = work.file("結果 'x' $y." + c.ext);
         r = role(ASFCUT_ROLE_PATH, {"-i", part1, "-i", part2, "-y", "-o", target, "-a", "~tmpS.lst"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        pcm = decode(target);
-        EXPECT_NEAR(seconds(pcm), d1 + d2, 0.15);
+        pcm = decodeMono44k(target);
+        EXPECT_NEAR(monoSeconds(pcm), d1 + d2, 0.15);
         EXPECT_TONE(pcm, d1 - 1.5, d1 - 0.5, 1500);
         EXPECT_TONE(pcm, d1 + d2 - 1.5, d1 + d2 - 0.5, 700);
         EXPECT_NE(formatTags(target).find("TAG:title=標題"), std::string::npos);
@@ -208,7 +177,7 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         const std::string retagged = work.file("源_newTag." + c.ext);
         r = role(ASFCUT_ROLE_PATH, {"-i", source, "-o", retagged, "-a", "~tmpCvt.lst"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NEAR(seconds(decode(retagged)), 18.0, 0.1);
+        EXPECT_NEAR(monoSeconds(decodeMono44k(retagged)), 18.0, 0.1);
         const std::string none = formatTags(retagged);
         for (const char* key : {"title=", "copyright=", "artist=", "comment=", "rating="})
             EXPECT_EQ(none.find(key), std::string::npos) << key << " in\n" << none;
@@ -230,8 +199,8 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
 
     ProcessResult r = run({"-i", source, "-o", "~tmpS001.rm", "-s", "0:00:00:04.50", "-e", "0:00:00:13.20"}, tags);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::string pcm = decode(work.file("~tmpS001.rm"));
-    const double d = seconds(pcm);
+    std::string pcm = decodeMono44k(work.file("~tmpS001.rm"));
+    const double d = monoSeconds(pcm);
     EXPECT_GT(d, 8.6);
     EXPECT_LT(d, 8.7 + 1.1);   // from the key frame at or before the start, one a second
     EXPECT_TONE(pcm, 0.1, 0.6, 300);
@@ -245,12 +214,12 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
     // A join in the given order, with the no-tags form: the result has no tags at all.
     r = run({"-i", source, "-o", "~tmpS002.rm", "-s", "0:00:00:01.00", "-e", "0:00:00:04.00"}, noTags);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const double d2 = seconds(decode(work.file("~tmpS002.rm")));
+    const double d2 = monoSeconds(decodeMono44k(work.file("~tmpS002.rm")));
     const std::string target = work.file("結果 'x' $y.rm");
     r = run({"-i", "~tmpS001.rm", "-i", "~tmpS002.rm", "-o", target}, noTags);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    pcm = decode(target);
-    EXPECT_NEAR(seconds(pcm), d + d2, 0.15);
+    pcm = decodeMono44k(target);
+    EXPECT_NEAR(monoSeconds(pcm), d + d2, 0.15);
     EXPECT_TONE(pcm, d - 0.8, d - 0.3, 1500);
     EXPECT_TONE(pcm, d + d2 - 1.5, d + d2 - 0.5, 300);
     r = role(RMEDITOR_ROLE_PATH, {"-i", target});
@@ -260,7 +229,7 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
     // Tag writing: the whole file under the temporary name, with the new tags.
     r = run({"-i", source, "-o", "~tmpCvt.rm"}, {"-t", "New", "-a", "", "-c", "", "-q", "", "-C", "", "-R", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NEAR(seconds(decode(work.file("~tmpCvt.rm"))), 18.0, 0.1);
+    EXPECT_NEAR(monoSeconds(decodeMono44k(work.file("~tmpCvt.rm"))), 18.0, 0.1);
     r = role(RMEDITOR_ROLE_PATH, {"-i", "~tmpCvt.rm"});
     EXPECT_EQ(r.out, "Title: New\n");
     EXPECT_EQ(folderListing(work.path()),
@@ -340,17 +309,7 @@ TEST_F(MediaRole, AStopRemovesTheHalfWrittenOutput) {
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Waits (without a time limit of its own) until the output is being written.
-        bool writing = false;
-        while (!writing) {
-            for (const auto& entry : fs::recursive_directory_iterator(work.path()))
-                writing = writing || entry.path().filename() == "part.ac3";
-            if (!writing) {
-                int status = 0;
-                ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the role ended before ffmpeg wrote";
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        ASSERT_TRUE(waitForFileWhileRunning(pid, work.path(), "part.ac3")) << "the role ended before ffmpeg wrote";
         ASSERT_EQ(::kill(wholeGroup ? -pid : pid, SIGTERM), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -12,6 +12,7 @@ packages=(
   ffmpeg sox mp3splt mpgtx mp3gain vorbis-tools
   xvfb xauth fonts-wqy-microhei
   time bc
+  fluidsynth timgm6mb-soundfont
 )
 
 missing=()

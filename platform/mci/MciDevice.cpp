@@ -55,7 +55,16 @@ bool namedAsMpegAudio(const std::string& path)
 int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream)
 {
     MpvCore& core = *slot.core;
-    const std::string target = type_ == Type::CdAudio ? std::string("cdda://") : element;
+    std::string target = type_ == Type::CdAudio ? std::string("cdda://") : element;
+    // The core cannot decode MIDI: a MIDI file (known by its content) plays as a rendered WAV.
+    std::shared_ptr<const MidiWave> midiWave;
+    const bool isMidi = !isStream && type_ == Type::MpegVideo && midirender::isMidiFile(element);
+    if (isMidi) {
+        midiWave = midirender::render(element);
+        if (!midiWave)
+            return kErrInvalidFile;
+        target = midiWave->path();
+    }
     if (type_ == Type::CdAudio && element.rfind("/dev/", 0) == 0)
         core.setProperty("cdrom-device", element);
     core.setFlag("pause", true);
@@ -69,7 +78,7 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     // The frame scan that checks an estimated MPEG audio length (below) reads the file while
     // the core loads it; its result is remembered for the file, so the check finds it ready.
     std::future<double> earlyScan;
-    if (!isStream && type_ == Type::MpegVideo && namedAsMpegAudio(element)
+    if (!isStream && !isMidi && type_ == Type::MpegVideo && namedAsMpegAudio(element)
         && !mpegaudio::MpegAudioLength::hasLengthHeader(element))
         earlyScan = std::async(std::launch::async,
                                [element] { return mpegaudio::MpegAudioLength::seconds(element); });
@@ -110,6 +119,7 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     mode_ = Mode::Stopped;
     playEnd_.reset();
     window_.reset();
+    midiWave_ = std::move(midiWave);
     slot_ = std::move(slot);
     return kOk;
 }
@@ -148,6 +158,7 @@ MciCoreSlot MciDevice::release()
         slot_.video->clear();
     if (slot_.core)
         slot_.core->unload();
+    midiWave_.reset();
     return std::move(slot_);
 }
 

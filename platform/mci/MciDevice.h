@@ -3,10 +3,12 @@
 #pragma once
 
 #include "MciCoreSlot.h"
+#include "MidiRender.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,8 @@ private:
     int videoWidth_ = 0, videoHeight_ = 0; // coded size
     int displayWidth_ = 0, displayHeight_ = 0;
     std::optional<std::array<int64_t, 4>> window_;
+    // The WAV the core plays in place of a MIDI file; deleted when the device lets go of it.
+    std::shared_ptr<const MidiWave> midiWave_;
 
     // Device time and playing time. They are one and the same, except for MPEG audio whose
     // length the core could only estimate from the first frame's bit rate: there, as on the

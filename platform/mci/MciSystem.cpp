@@ -66,6 +66,7 @@ void MciSystem::shutdown()
         device->release();
     devices_.clear();
     idle_.clear();
+    midirender::removeAll();
 }
 
 MciCoreSlot MciSystem::acquireCore(int32_t parent)

@@ -365,13 +365,14 @@ void trimTrailingSilence(const std::string& wav)
             const uint64_t newData = keep * frameBytes;
             unsigned char buf[4];
             io.clear();
-            io.seekg(0);
             put32(buf, static_cast<uint32_t>(offset + 8 + newData - 8));
             io.seekp(4);
             io.write(reinterpret_cast<char*>(buf), 4);
             put32(buf, static_cast<uint32_t>(newData));
             io.seekp(static_cast<std::streamoff>(offset + 4));
             io.write(reinterpret_cast<char*>(buf), 4);
+            if (!io.flush())
+                return;
             io.close();
             std::error_code ec;
             std::filesystem::resize_file(wav, offset + 8 + newData, ec);

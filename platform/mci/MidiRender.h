@@ -29,8 +29,9 @@ namespace midirender {
 bool isMidiFile(const std::string& path);
 
 // The WAV rendered from the MIDI file `path`, or null when it cannot be had (no soundfont, no
-// renderer, a damaged file, nothing rendered); nothing is left behind then. A file unchanged
-// since an earlier render still held by someone gets that render again.
+// renderer, a damaged file, nothing rendered); nothing is left behind then. The sound ends
+// shortly after the last audible sample of the song. A file unchanged since an earlier render
+// still held by someone gets that render again.
 std::shared_ptr<const MidiWave> render(const std::string& path);
 
 // The soundfont renders use: TRIMVALE_SOUNDFONT when it names a readable SoundFont 2 file, else

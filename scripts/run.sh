@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Trimvale with any arguments given.
-# With no display it starts Trimvale under Xvfb on a short demo clip made here with ffmpeg,
-# saves a screenshot of the window after a few seconds, prints the screenshot's path and exits.
+# With no display it starts Trimvale under Xvfb on the file given, else on a short demo clip
+# made here with ffmpeg, saves a screenshot of the window after a few seconds, prints the screenshot's path and exits.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
@@ -24,13 +24,14 @@ fi
 shot="$demo/trimvale-screenshot.png"
 rm -f "$shot"
 
-echo "run: no display found; starting Trimvale under Xvfb on $clip" >&2
+media="${1:-$clip}"
+echo "run: no display found; starting Trimvale under Xvfb on $media" >&2
 # A runtime folder of this run only, so the demo never hands its clip to another instance.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 XDG_RUNTIME_DIR="$runtime" TRIMVALE_MCI_AO=null \
   TRIMVALE_SCREENSHOT="$shot" TRIMVALE_QUIT_AFTER="${TRIMVALE_QUIT_AFTER:-4000}" \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$program" "${1:-$clip}" > /dev/null
+  xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$media" > /dev/null
 if [ ! -s "$shot" ]; then
   echo "run: Trimvale ended without a screenshot" >&2
   exit 1

@@ -1,9 +1,10 @@
 // trimvale-cut from the command line, as a user or a script runs it: trims and splits of
 // generated MP3, MP2, Ogg Vorbis, MPEG-1, WAV and Ogg Media files in folders whose names carry
 // spaces, double quotes, dollar signs and Chinese; its exit status and messages on failure;
-// Ctrl+C during a job. After every run the source is byte-identical and neither the target
+// Ctrl+C during a job; a MIDI file, known to the player by its content. After every run the source is byte-identical and neither the target
 // folder nor the private work folder keeps anything of the job.
 #include "SaveFixture.h"
+#include "midi_writer.h"
 
 #include "cut/SaveExecution.h"
 #include "process/Id3v1.h"
@@ -19,6 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,33 @@ QStringList nonEmptyLines(const QString &text)
     QStringList lines = text.split(QLatin1Char('\n'));
     lines.removeAll(QString());
     return lines;
+}
+
+// 120 bpm at 480 ticks per quarter: 960 ticks a second.
+constexpr int kTicksPerSecond = 960;
+constexpr int kMidiSeconds = 6;
+
+// A format 0 file: on second s key 60 + s sounds for half a second.
+QByteArray sixSeconds()
+{
+    using namespace testsupport::midi;
+    std::vector<Raw> events = {tempo(0, 500000), program(0, 0, 0)};
+    for (int s = 0; s < kMidiSeconds; ++s) {
+        const auto at = std::uint32_t(s * kTicksPerSecond);
+        events.push_back(on(at, 0, 60 + s));
+        events.push_back(off(at + kTicksPerSecond / 2, 0, 60 + s));
+    }
+    return QByteArray::fromStdString(midiFile(0, 480, {track(events, kMidiSeconds * kTicksPerSecond)}));
+}
+
+// Tick and key of every sounding note-on of a MIDI file at 480 ticks a quarter, in tick order;
+// empty on anything unexpected.
+std::vector<std::pair<std::uint64_t, int>> noteOns(const QByteArray &file)
+{
+    const testsupport::midi::Heard h = testsupport::midi::listen(file.toStdString());
+    if (!h.ok || h.division != 480)
+        return {};
+    return h.ons;
 }
 
 class CutterTest : public SaveFixture
@@ -422,5 +453,29 @@ TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
     ASSERT_GT(tool, 0);
     EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the tool was left running";
     EXPECT_TRUE(QDir(outFolder).entryList(QDir::Files).isEmpty());
+    expectNothingLeft(outFolder);
+}
+
+TEST_F(CutterTest, TrimsAMidiFileByTheTimesOfItsRanges)
+{
+    const QByteArray song = sixSeconds();
+    // The name says nothing of MIDI to the player: its content does.
+    const QString src = mediaFolder + QStringLiteral("曲 \"m\" $x.mid");
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(song);
+    }
+    const QString target = outFolder + QStringLiteral("剪 $1.mid");
+
+    const CutRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), target, src, QStringLiteral("2-4"),
+                          QStringLiteral("0-1")});
+    EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+
+    // Keys 62 and 63 (seconds 2 and 3), then key 60 (second 0), a second apart.
+    const std::vector<std::pair<std::uint64_t, int>> expected = {
+        {0, 62}, {std::uint64_t(kTicksPerSecond), 63}, {std::uint64_t(2 * kTicksPerSecond), 60}};
+    EXPECT_EQ(noteOns(bytes(target)), expected);
+    EXPECT_EQ(bytes(src), song) << "the source changed";
     expectNothingLeft(outFolder);
 }

@@ -9,76 +9,15 @@
 #include <tuple>
 #include <vector>
 
+#include "midi_writer.h"
 #include "run_process.h"
 #include "smf.h"
 
 using namespace testsupport;
+using namespace testsupport::midi;
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- A small writer for fixtures, independent of the code under test ----
-
-struct Raw {
-    std::uint32_t tick;
-    std::string bytes;   // the event without its delta time
-};
-
-std::string vlq(std::uint32_t v) {
-    std::string out(1, char(v & 0x7F));
-    while (v >>= 7)
-        out.insert(out.begin(), char(0x80 | (v & 0x7F)));
-    return out;
-}
-
-std::string be(std::uint32_t v, int n) {
-    std::string out;
-    for (int k = n - 1; k >= 0; --k)
-        out.push_back(char(v >> (8 * k) & 0xFF));
-    return out;
-}
-
-std::string bytes(std::initializer_list<int> list) {
-    std::string out;
-    for (int b : list)
-        out.push_back(char(b));
-    return out;
-}
-
-Raw on(std::uint32_t t, int ch, int key) { return {t, bytes({0x90 | ch, key, 100})}; }
-Raw off(std::uint32_t t, int ch, int key) { return {t, bytes({0x80 | ch, key, 64})}; }
-Raw tempo(std::uint32_t t, std::uint32_t us) { return {t, bytes({0xFF, 0x51, 3}) + be(us, 3)}; }
-Raw program(std::uint32_t t, int ch, int p) { return {t, bytes({0xC0 | ch, p})}; }
-Raw control(std::uint32_t t, int ch, int c, int v) { return {t, bytes({0xB0 | ch, c, v})}; }
-Raw name(std::uint32_t t, const std::string& s) {
-    return {t, bytes({0xFF, 0x03}) + vlq(std::uint32_t(s.size())) + s};
-}
-
-// Events in tick order; running status is used wherever the status repeats.
-std::string track(std::vector<Raw> events, std::uint32_t end) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Raw& a, const Raw& b) { return a.tick < b.tick; });
-    std::string body;
-    std::uint32_t last = 0;
-    char running = 0;
-    for (const Raw& e : events) {
-        body += vlq(e.tick - last);
-        last = e.tick;
-        const bool channel = (std::uint8_t(e.bytes[0]) & 0xF0) != 0xF0;
-        body += (channel && e.bytes[0] == running) ? e.bytes.substr(1) : e.bytes;
-        running = channel ? e.bytes[0] : 0;
-    }
-    body += vlq(end - last) + bytes({0xFF, 0x2F, 0});
-    return "MTrk" + be(std::uint32_t(body.size()), 4) + body;
-}
-
-std::string midiFile(int format, int division, const std::vector<std::string>& tracks) {
-    std::string out = "MThd" + be(6, 4) + be(format, 2) + be(std::uint32_t(tracks.size()), 2)
-                      + be(division, 2);
-    for (const std::string& t : tracks)
-        out += t;
-    return out;
-}
 
 // Six seconds at 480 ticks per quarter: note 60 in 0-2 s at 120 bpm, a change to 60 bpm at
 // 2 s, note 64 in 2-4 s, note 67 in 4-6 s. Channel 0 gets program 5 and volume 100 at the

@@ -16,17 +16,8 @@ using testmedia::Kind;
 
 namespace {
 
-struct Reply {
-    int rc;
-    std::string text;
-};
-
-Reply mci(const std::string& command)
-{
-    Reply r{0, {}};
-    r.rc = mciSendString(command, &r.text);
-    return r;
-}
+using testmedia::mci;
+using testmedia::Reply;
 
 long number(const std::string& command)
 {

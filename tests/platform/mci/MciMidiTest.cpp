@@ -2,6 +2,7 @@
 // and the rendered sound removed with the device.
 #include "MciErrors.h"
 #include "MciSystem.h"
+#include "TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Reply {
-    int rc;
-    std::string text;
-};
-
-Reply mci(const std::string& command)
-{
-    Reply r{0, {}};
-    r.rc = mciSendString(command, &r.text);
-    return r;
-}
+using testmedia::mci;
+using testmedia::Reply;
 
 void be32(std::vector<uint8_t>& out, uint32_t v)
 {

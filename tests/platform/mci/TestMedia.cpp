@@ -1,6 +1,8 @@
 // Generation of the player test media with ffmpeg.
 #include "TestMedia.h"
 
+#include "MciSystem.h"
+
 #include "run_process.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,13 @@ std::string path(Kind kind)
     }
     made[kind] = out;
     return out;
+}
+
+Reply mci(const std::string& command)
+{
+    Reply r{0, {}};
+    r.rc = mciSendString(command, &r.text);
+    return r;
 }
 
 }  // namespace testmedia

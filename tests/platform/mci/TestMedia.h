@@ -24,4 +24,11 @@ std::string path(Kind kind);
 // The folder the media live in (removed when the process ends).
 std::string folder();
 
+// One MCI command string sent through the device layer: its return code and reply text.
+struct Reply {
+    int rc;
+    std::string text;
+};
+Reply mci(const std::string& command);
+
 }  // namespace testmedia

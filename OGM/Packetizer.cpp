@@ -91,7 +91,7 @@ void Packetizer::process_packet(ogg_packet* packet, bool direct) {
   // packet made later still carries a real position.
   if (packet->granulepos >= 0) last_granule_ = packet->granulepos;
   if (direct) {
-    ogg_stream_packetin(&stream_, packet);
+    packet_in(packet);
     flush();
     if (packet->e_o_s) end_stream();
   } else {
@@ -106,7 +106,7 @@ void Packetizer::process_packet(ogg_packet* packet, bool direct) {
 void Packetizer::release_ready_queue(bool flush_each) {
   while (!queue_.empty() && queue_.front().ready) {
     ogg_packet* p = queue_.front().packet.get();
-    ogg_stream_packetin(&stream_, p);
+    packet_in(p);
     // A released packet counts like a processed one, so that the part it opens can still be ended
     // by an end-of-stream packet after it.
     if (p->granulepos >= 0) last_granule_ = p->granulepos;
@@ -137,7 +137,7 @@ void Packetizer::process_buffer_packet() {
     if (variant_ == ogm_variant::slicer) release_ready_queue(false);
     if (hold_->e_o_s) end_stream();
   }
-  ogg_stream_packetin(&stream_, hold_.get());
+  packet_in(hold_.get());
   hold_ = packet_copy();
   held_ = false;
   eos_made_ = false;
@@ -155,20 +155,56 @@ void Packetizer::produce_eos_packet(bool report) {
     hold_->e_o_s = 1;
     eos_made_ = true;
     process_buffer_packet();
-  } else if (packet_count_ > 0) {
-    if (!hold_.resize(0)) {
-      state_ = failed;
-      OGM_FATAL(op, "Could not create a new ogg_packet\n");
-    }
-    hold_->b_o_s = 0;
-    hold_->e_o_s = 1;
-    hold_->granulepos = last_granule_;
-    hold_->packetno = packet_count_;
-    held_ = true;
-    eos_made_ = true;
-    process_buffer_packet();
+  } else if (data_in_part_ > 0) {
+    end_on_last_packet();
   }
   if (report || variant_ == ogm_variant::merger) end_stream();
+}
+
+bool Packetizer::is_end_marker(const ogg_packet* p) const {
+  return p->e_o_s && packet_carries_nothing(*p, vorbis_);
+}
+
+void Packetizer::packet_in(ogg_packet* p) {
+  if (is_end_marker(p)) {
+    if (data_in_part_ > 0) end_on_last_packet();
+    return;
+  }
+  ogg_stream_packetin(&stream_, p);
+  // Header packets have bit 0 of their first byte set, OGM and Vorbis alike.
+  if (p->bytes <= 0 || !(p->packet[0] & 1)) ++data_in_part_;
+}
+
+// Readers refuse an empty packet where a stream ends (an OGM packet must begin with its flag byte),
+// so the end-of-stream flag goes on the page that completes the last packet whenever that page has
+// not been written yet.
+void Packetizer::end_on_last_packet() {
+  static const char* const op = "Packetizer::produce_eos_packet";
+  if (stream_.lacing_fill > 0) {
+    // The last packet is still in the libogg stream: its last page is flagged as it goes out.
+    stream_.e_o_s = 1;
+    flush();
+    return;
+  }
+  if (!pending_.empty()) {
+    muxer_page& last = *pending_.back();
+    last.page.header[5] |= 0x04;
+    ogg_page_checksum_set(&last.page);
+    return;
+  }
+  // Written out already: a packet of the stream's own kind that adds nothing closes it. A Vorbis
+  // audio packet cannot be made without audio; an empty one is the least a Vorbis reader skips.
+  packet_copy marker;
+  if (!marker.resize(vorbis_ ? 0 : 1)) {
+    state_ = failed;
+    OGM_FATAL(op, "Could not create a new ogg_packet\n");
+  }
+  marker->b_o_s = 0;
+  marker->e_o_s = 1;
+  marker->granulepos = last_granule_;
+  marker->packetno = packet_count_;
+  ogg_stream_packetin(&stream_, marker.get());
+  flush();
 }
 
 void Packetizer::add_page(const ogg_page* page) {
@@ -249,6 +285,7 @@ void Packetizer::reset(bool force) {
   std::fill(work_.begin(), work_.end(), 0);
   if (stream_ok_) ogg_stream_reset(&stream_);
   packet_count_ = 0;
+  data_in_part_ = 0;
   page_count_ = 0;
   last_granule_ = g0_ + granule_offset_;
   eos_made_ = false;

@@ -40,10 +40,12 @@ class Packetizer {
   void process_packet(ogg_packet* packet, bool direct);
   // Paginates the held packet (full pages only).
   void process_buffer_packet();
-  // Marks the held packet as the last one, or makes an empty end-of-stream packet at the last granule
-  // when nothing is held but something was processed. report: the stream is ended ("EOS reached");
-  // without it (the cutter at a cut) the stream stays running until reset. The merger's form always
-  // ends the stream.
+  // Ends the stream on the last packet taken since the last reset: the held one, else the last one
+  // still in the libogg stream or on a pending page. Only when that packet was already written does a
+  // packet of its own close the stream: for OGM streams a data packet of just its first byte (no
+  // payload, no time), at the last granule. Nothing is made when no packet was taken. report: the
+  // stream is ended ("EOS reached"); without it (the cutter at a cut) the stream stays running until
+  // reset. The merger's form always ends the stream.
   void produce_eos_packet(bool report);
   // Takes every page ogg_stream_flush gives.
   void flush();
@@ -80,6 +82,8 @@ class Packetizer {
   bool is_failed() const { return state_ == failed; }
   bool bos_pending() const { return bos_pending_; }
   bool is_text() const { return text_; }
+  // A Vorbis stream's packets have no OGM first byte (set by the reader that knows the stream kind).
+  void set_vorbis(bool vorbis) { vorbis_ = vorbis; }
   bool holds_packet() const { return held_; }
   int64_t packet_count() const { return packet_count_; }
   int64_t page_count() const { return page_count_; }
@@ -97,6 +101,13 @@ class Packetizer {
  private:
   void check_failed(const char* operation, int line);
   void end_stream();
+  // A packet that only marks where its stream ends (end-of-stream flag, no bytes, or for OGM streams
+  // a data packet of just its first byte): it is never paginated; the stream ends on the packet
+  // before it instead.
+  bool is_end_marker(const ogg_packet* p) const;
+  // Puts a packet into the libogg stream, an end marker as described above.
+  void packet_in(ogg_packet* p);
+  void end_on_last_packet();
   void release_ready_queue(bool flush_each);
   void page_out();
 
@@ -108,6 +119,7 @@ class Packetizer {
   int state_ = running;
   bool bos_pending_ = true;
   bool text_;
+  bool vorbis_ = false;
   bool page_start_time_;
   ogg_stream_state stream_{};
   bool stream_ok_ = false;
@@ -123,6 +135,7 @@ class Packetizer {
   bool held_ = false;
   bool eos_made_ = false;
   int64_t packet_count_ = 0;
+  int64_t data_in_part_ = 0;  // data packets put into the libogg stream since the last reset
   int64_t page_count_ = 0;
   std::deque<std::unique_ptr<muxer_page>> pending_;  // page_mesh list
   struct queued_packet {

@@ -244,6 +244,9 @@ void Reader::pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const cha
     const int got = ogg_stream_packetout(&node->stream->input, &packet);
     if (got == 0) break;
     if (got < 0) continue;  // a hole in the stream: the next packet follows
+    // An empty packet inside a stream carries nothing and readers refuse it: it is not copied. One
+    // that ends its stream goes on as the stream's end marker (the packetizer never paginates it).
+    if (packet.bytes == 0 && !packet.e_o_s) continue;
     prepare_packet(node, &packet);
   }
 }
@@ -378,6 +381,7 @@ void Reader::identify_streams() {
       state_ = failed;
       throw;
     }
+    packetizer->set_vorbis(record->kind == kind_vorbis);
     packetizer_mesh* node = add_packetizer(serial, std::move(packetizer), std::move(record), text);
     prepare_packet(node, &first);
     ogg_packet more;

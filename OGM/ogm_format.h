@@ -22,6 +22,11 @@ inline bool ogm_is_header(const ogg_packet& p) { return p.bytes > 0 && (p.packet
 inline bool ogm_is_stream_header(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 7) == 1; }
 inline bool ogm_is_comment(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 7) == 3; }
 inline bool ogm_is_keyframe(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 8); }
+// A packet that carries nothing: no bytes at all, or (OGM streams, not Vorbis) a data packet of just
+// its first byte. Some muxers end a stream with one; it is never copied into a stream we write.
+inline bool packet_carries_nothing(const ogg_packet& p, bool vorbis) {
+  return p.bytes <= 0 || (!vorbis && p.bytes == 1 && !(p.packet[0] & ogm_header_flag));
+}
 // Number of length bytes announced by a data packet's first byte (0 to 7).
 inline int ogm_length_bytes(unsigned char first) { return ((first & 2) << 1) | (first >> 6); }
 // First-byte bits that announce n (0 to 7) length bytes.

@@ -100,7 +100,11 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   Packetizer& out = *node->packetizer;
   const bool reference = current_ == 0;
   const serials_mesh* stream = current_stream(node->serial);
-  if (packet->e_o_s && stream && !stream->ends_here) packet->e_o_s = 0;
+  if (packet->e_o_s && stream && !stream->ends_here) {
+    // An input's end marker carries nothing: the joined stream goes on past it.
+    if (packet_carries_nothing(*packet, rec.kind == kind_vorbis)) return;
+    packet->e_o_s = 0;
+  }
 
   const bool vorbis = rec.kind == kind_vorbis;
   if (packet->packetno == 0 || (vorbis && packet->packetno <= 2)) {

@@ -1,6 +1,7 @@
 // Packetizer: page times, the one-packet hold, end of stream, the packet queue, reset, variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -119,24 +120,89 @@ TEST(Packetizer, HoldPaginatesAPacketWhenTheNextArrivesAndEndOfStreamFlushes) {
   EXPECT_FALSE(p.has_pending());
 }
 
-TEST(Packetizer, EndOfStreamPacketWithNothingHeldIsEmptyAtTheLastGranule) {
+// With nothing held, the stream ends on the last packet it took wherever that packet still is; only
+// a packet already taken away as a page gets a closing packet of its own, and that one is never empty
+// for an OGM stream (readers refuse an OGM packet without its first byte).
+TEST(Packetizer, EndOfStreamWithNothingHeldEndsOnTheLastPacket) {
+  struct eos_case {
+    const char* name;
+    bool vorbis;
+    bool taken;            // the last packet's page was taken before the end
+    bool marker;           // the end comes as an input's empty end-of-stream packet, not produce_eos_packet
+    size_t pages;          // pages pending after the end
+    long last_body;        // body length of the last of them
+  };
+  const eos_case cases[] = {
+      {"page still pending: it is flagged", false, false, false, 1, 50},
+      {"page taken: a one-byte OGM packet", false, true, false, 1, 1},
+      {"page taken, Vorbis: an empty packet", true, true, false, 1, 0},
+      {"input's empty end packet: not copied", false, false, true, 1, 50},
+      {"input's empty end packet after a taken page", false, true, true, 1, 1},
+  };
+  for (const eos_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_capture cap;
+    SerialGenerator gen(SerialGenerator::sequential, true);
+    Packetizer p(9, &gen, make_header(400000, 1), 0.0, false, 0);
+    p.set_vorbis(c.vorbis);
+    test_packet header(57, 0, false, 0x01);
+    p.process_packet(&header.op, true);
+    drain(p);
+    test_packet a(50, 7, false, 0x00);
+    p.process_packet(&a.op, true);
+    if (c.taken) drain(p);
+    if (c.marker) {
+      test_packet end(0, 7, true);
+      end.op.packet = nullptr;
+      p.process_packet(&end.op, true);
+    } else {
+      p.produce_eos_packet(true);
+    }
+    EXPECT_TRUE(p.is_ended());
+    auto pages = drain(p);
+    ASSERT_EQ(pages.size(), c.pages);
+    ogg_page& last = pages.back()->page;
+    EXPECT_TRUE(ogg_page_eos(&last));
+    EXPECT_EQ(ogg_page_granulepos(&last), 7);
+    EXPECT_EQ(last.body_len, c.last_body);
+    if (c.last_body == 1) {
+      EXPECT_EQ(last.body[0], 0x00);  // a data packet, no length bytes, no payload
+    }
+    // The flag was set after libogg made the page: its checksum still holds.
+    ogg_page check = last;
+    std::vector<unsigned char> bytes(last.header, last.header + last.header_len);
+    check.header = bytes.data();
+    ogg_page_checksum_set(&check);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), last.header));
+  }
+  // Nothing processed at all: no packet is made, the stream just ends.
   console_capture cap;
   SerialGenerator gen(SerialGenerator::sequential, true);
-  Packetizer p(9, &gen, make_header(400000, 1), 0.0, false, 0);
-  test_packet a(50, 7);
-  p.process_packet(&a.op, true);
-  drain(p);
-  p.produce_eos_packet(true);
-  auto pages = drain(p);
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_TRUE(ogg_page_eos(&pages[0]->page));
-  EXPECT_EQ(ogg_page_granulepos(&pages[0]->page), 7);
-  EXPECT_EQ(pages[0]->page.body_len, 0);
-  // Nothing processed at all: no packet is made, the stream just ends.
   Packetizer idle(10, &gen, make_header(400000, 1), 0.0, false, 0);
   idle.produce_eos_packet(true);
   EXPECT_TRUE(idle.is_ended());
   EXPECT_FALSE(idle.has_pending());
+}
+
+TEST(Packetizer, EndOfStreamReachesALastPacketStillInTheStream) {
+  // Queued packets released without a flush stay in the libogg stream; the end flags their page.
+  console_capture cap;
+  SerialGenerator gen(SerialGenerator::sequential, true);
+  Packetizer p(9, &gen, make_header(400000, 1), 0.0, false, 0);
+  test_packet header(57, 0, false, 0x01);
+  p.process_packet(&header.op, true);
+  drain(p);
+  test_packet a(30, 3, false, 0x00), b(30, 4, false, 0x00);
+  p.queue_packet(&a.op, true);
+  p.queue_packet(&b.op, true);
+  p.flush_queue(false);
+  EXPECT_FALSE(p.has_pending());
+  p.produce_eos_packet(false);
+  auto pages = drain(p);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(ogg_page_eos(&pages[0]->page));
+  EXPECT_EQ(ogg_page_granulepos(&pages[0]->page), 4);
+  EXPECT_EQ(pages[0]->page.body_len, 60);
 }
 
 TEST(Packetizer, CutterEndsPartWithoutEndingTheStreamMergerAlwaysEnds) {

@@ -54,7 +54,7 @@ TEST(StreamRecord, ComputedGranulesMatchThePagesOfEachKind) {
   }
 }
 
-TEST(StreamRecord, CarriedGranulesResetTheCountButTextIsAlwaysCounted) {
+TEST(StreamRecord, CarriedGranulesResetTheCountTextKeepsItsStart) {
   stream_record video(1, kind_video);
   EXPECT_EQ(video.start_granule, 0);
   std::string frame = "\x48\x03xx";  // one length byte: 3 frames, key frame
@@ -68,14 +68,18 @@ TEST(StreamRecord, CarriedGranulesResetTheCountButTextIsAlwaysCounted) {
   video.stamp_packet(&op);
   EXPECT_EQ(op.granulepos, 103);
 
+  // Text is stamped with its start: the running count, or its own granule where a stretch without
+  // subtitles lies before it; never earlier than the subtitle before it ends.
   stream_record text(2, kind_text);
   std::string line = std::string("\x40\x10", 2) + "hi";  // 16 ms
-  op = as_packet(line, 5000, 2);
-  text.stamp_packet(&op);
-  EXPECT_EQ(op.granulepos, 0);  // stamped with its start, from the running count
-  op = as_packet(line, 7000, 3);
-  text.stamp_packet(&op);
-  EXPECT_EQ(op.granulepos, 16);
+  const struct {
+    int64_t carried, stamped;
+  } lines[] = {{-1, 0}, {-1, 16}, {5000, 5000}, {5010, 5016}, {-1, 5032}, {0, 5048}};
+  for (const auto& l : lines) {
+    op = as_packet(line, l.carried, 2);
+    text.stamp_packet(&op);
+    EXPECT_EQ(op.granulepos, l.stamped) << l.carried;
+  }
 }
 
 TEST(OgmFormat, LengthBytesAndDurations) {

@@ -99,9 +99,49 @@ class source {
   bool flush_each = false;                          // one data packet per page
 };
 
+// The pictures of an MPEG-4 Part 2 elementary stream: each runs from the first start code after the
+// previous picture (so stream headers and group headers travel with the picture they precede) to the
+// next one. A picture is a key frame when its coding type is intra.
+struct m4v_picture {
+  std::vector<unsigned char> data;
+  bool key = false;
+};
+
+std::vector<m4v_picture> read_m4v(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot open " + path);
+  std::vector<unsigned char> bytes;
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  std::vector<m4v_picture> pictures;
+  size_t begin = 0;      // where the picture being gathered starts
+  bool in_picture = false;
+  for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+    if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+    if (in_picture) {
+      pictures.back().data.assign(bytes.begin() + static_cast<long>(begin), bytes.begin() + static_cast<long>(i));
+      begin = i;
+      in_picture = false;
+    }
+    if (bytes[i + 3] == 0xb6) {
+      pictures.push_back({{}, (bytes[i + 4] >> 6) == 0});
+      in_picture = true;
+    }
+  }
+  if (in_picture) pictures.back().data.assign(bytes.begin() + static_cast<long>(begin), bytes.end());
+  if (pictures.empty()) throw std::runtime_error("no MPEG-4 pictures in " + path);
+  return pictures;
+}
+
 class video_source : public source {
  public:
   video_source(const stream_spec& s, const description& d, bool chapters) : s_(s) {
+    if (!s.m4v_file.empty()) {
+      pictures_ = read_m4v(s.m4v_file);
+      s_.frames = static_cast<int>(pictures_.size());
+    }
     const int64_t time_unit = static_cast<int64_t>(std::llround(10000000.0 / s.fps));
     unsigned char specific[8];
     put_le(specific, static_cast<uint32_t>(s.width), 4);
@@ -117,8 +157,20 @@ class video_source : public source {
   }
   bool next(fx_packet& out) override {
     if (i_ >= s_.frames) return false;
-    const bool key = s_.key_interval > 0 && i_ % s_.key_interval == 0;
     const int lb = s_.length_bytes;
+    if (!pictures_.empty()) {
+      const m4v_picture& pic = pictures_[static_cast<size_t>(i_)];
+      out.data.assign(1 + static_cast<size_t>(lb), 0);
+      out.data[0] = static_cast<unsigned char>((pic.key ? 0x08 : 0) | length_bits(lb));
+      if (lb > 0) put_le(&out.data[1], 1, lb);
+      out.data.insert(out.data.end(), pic.data.begin(), pic.data.end());
+      out.granule = i_;
+      out.eos = i_ == s_.frames - 1;
+      out.time = i_ / s_.fps;
+      ++i_;
+      return true;
+    }
+    const bool key = s_.key_interval > 0 && i_ % s_.key_interval == 0;
     int size = key ? s_.key_size : s_.frame_size + (i_ * 7) % 13 - 6;
     size = std::max(size, 2 + lb);
     out.data.assign(static_cast<size_t>(size), 0);
@@ -134,6 +186,7 @@ class video_source : public source {
 
  private:
   stream_spec s_;
+  std::vector<m4v_picture> pictures_;
   int i_ = 0;
 };
 
@@ -357,6 +410,7 @@ class page_writer {
 
 struct live_stream {
   std::unique_ptr<source> src;
+  int page_fill = 0;
   ogg_stream_state os{};
   int64_t packetno = 0;
   fx_packet next;
@@ -377,7 +431,11 @@ void packet_in(live_stream& ls, const std::vector<unsigned char>& data, int64_t 
 
 void drain(live_stream& ls, page_writer& out, bool flush) {
   ogg_page page;
-  while ((flush ? ogg_stream_flush(&ls.os, &page) : ogg_stream_pageout(&ls.os, &page)) > 0) {
+  auto next = [&] {
+    if (flush) return ogg_stream_flush(&ls.os, &page);
+    return ls.page_fill > 0 ? ogg_stream_pageout_fill(&ls.os, &page, ls.page_fill) : ogg_stream_pageout(&ls.os, &page);
+  };
+  while (next() > 0) {
     out.write(page);
     ++ls.sum.pages;
   }
@@ -403,6 +461,7 @@ summary write_file(const description& d, const std::string& path) {
       case stream_type::text: streams[i].src = std::make_unique<text_source>(s, d, chapters); break;
       case stream_type::vorbis: streams[i].src = std::make_unique<vorbis_source>(s, d, chapters); break;
     }
+    streams[i].page_fill = s.page_fill;
     streams[i].sum.serial = s.serial >= 0 ? s.serial : 3000 + 101 * static_cast<int>(i);
     ogg_stream_init(&streams[i].os, streams[i].sum.serial);
   }

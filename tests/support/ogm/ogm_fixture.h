@@ -38,6 +38,9 @@ struct stream_spec {
   int width = 320;
   int height = 240;
   int length_bytes = 1;     // length bytes per data packet (0 to 7)
+  // An MPEG-4 Part 2 elementary stream (e.g. made by ffmpeg -c:v mpeg4 -f m4v): its pictures become
+  // the frames, so that readers can decode them; frames, key_interval and the sizes are then unused.
+  std::string m4v_file;
 
   // vorbis, audio, dshow
   int rate = 44100;
@@ -51,6 +54,10 @@ struct stream_spec {
   // text
   std::vector<subtitle> subs;  // empty: one line every 3 s, lasting 1.5 s, over `seconds`
   bool fill_gaps = true;       // empty packets cover the time between subtitles
+
+  // every stream: pages are closed once they hold this many bytes (0: libogg's own choice, about 4 KiB);
+  // large values give long pages holding many packets
+  int page_fill = 0;
 };
 
 struct chapter {

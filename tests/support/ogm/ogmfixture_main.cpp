@@ -11,11 +11,12 @@ const char kUsage[] =
     "Usage: ogmfixture -o FILE [--title TEXT] [--chapter HH:MM:SS.mmm=NAME]... [--corrupt OFFSET:LENGTH]... STREAM...\n"
     "STREAM is TYPE or TYPE:key=value,key=value...\n"
     "  video   fps=25 frames=250 key=25 size=2000 keysize=6000 fourcc=XVID width=320 height=240 lenbytes=1\n"
+    "          m4v=FILE   (the pictures of an MPEG-4 Part 2 elementary stream, in place of made-up frames)\n"
     "  vorbis  rate=44100 channels=2 seconds=10 tone=440 quality=0.1 broken=0\n"
     "  audio   rate=8000 channels=1 seconds=10 tone=440 packet=1024   (OGM PCM audio)\n"
     "  text    seconds=10 subs=START+DURATION/TEXT;... fill=1          (times in seconds)\n"
     "  dshow   rate=8000 channels=1 seconds=10 packet=1024            (old DirectShow header)\n"
-    "  every stream: serial=N comment=1 badcomment=0|1 chapters=0|1\n"
+    "  every stream: serial=N comment=1 badcomment=0|1 chapters=0|1 pagefill=BYTES (long pages)\n"
     "  OGM streams: header=normal|short|badflag|timeunit0|spu0 type=TEXT\n"
     "Prints one line per stream: serial, header packets, data packets, last granule, pages.\n";
 }

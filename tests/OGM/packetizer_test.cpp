@@ -152,8 +152,8 @@ TEST(Packetizer, EndOfStreamWithNothingHeldEndsOnTheLastPacket) {
     p.process_packet(&a.op, true);
     if (c.taken) drain(p);
     if (c.marker) {
-      test_packet end(0, 7, true);
-      end.op.packet = nullptr;
+      test_packet end(1, 7, true);
+      end.op.bytes = 0;
       p.process_packet(&end.op, true);
     } else {
       p.produce_eos_packet(true);

@@ -1,18 +1,16 @@
-// trimvale-mpgtx: the mpgtx role of the cut engine for MPEG-1/2 program streams.
+// trimvale-mpgtx: the mpgtx role of the cut engine for MPEG-1/2 program and transport streams.
 //   trimvale-mpgtx -s "source" [S-E] -f -o NAME        cut the range into NAME
-//   trimvale-mpgtx -j --force A B ... -f -o "target"   join, passed to mpgtx as it is
-// S and E are [h:]mm:ss.ss; either may be empty for the file's start or end. Every such range
-// cuts what it says: a zero start, a range open at both ends and an end beyond the file
-// included, which Debian's mpgtx refuses as written.
+//   trimvale-mpgtx -j --force A B ... -f -o "target"   join the files in order
+// S and E are [h:]mm:ss.ss from the first frame; either may be empty for the file's start or end.
+// The command lines are mpgtx's; the work is a packet copy that starts each range at the picture
+// group at or before S and gives results whose timestamps run on from 0 (see mpeg_remux.h).
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "mpeg_remux.h"
 #include "mpgtx_range.h"
-#include "tool_process.h"
-
-namespace fs = std::filesystem;
+#include "time_text.h"
 
 namespace {
 
@@ -22,19 +20,10 @@ int usage() {
     return 2;
 }
 
-bool nonEmptyFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
-}
-
-int finish(const outside::ToolRun& run, const std::string& output) {
-    if (nonEmptyFile(output))
+int finish(const std::string& why) {
+    if (why.empty())
         return 0;
-    std::error_code ec;
-    if (fs::exists(output, ec) && fs::file_size(output, ec) == 0)
-        fs::remove(output, ec);
-    std::fprintf(stderr, "trimvale-mpgtx: mpgtx left no output (status %d)\n%s", run.exitCode,
-                 run.output.c_str());
+    std::fprintf(stderr, "trimvale-mpgtx: %s\n", why.c_str());
     return 1;
 }
 
@@ -43,39 +32,33 @@ int finish(const outside::ToolRun& run, const std::string& output) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string output;
+    std::size_t outputAt = args.size();
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "-o")
+        if (args[i] == "-o") {
             output = args[i + 1];
+            outputAt = i;
+        }
     if (output.empty())
         return usage();
 
-    bool join = false;
-    for (const std::string& a : args)
-        join = join || a == "-j";
-    if (join) {
-        std::vector<std::string> cmd = {"mpgtx"};
-        cmd.insert(cmd.end(), args.begin(), args.end());
-        return finish(outside::runTool(cmd), output);
+    if (!args.empty() && args[0] == "-j") {
+        std::vector<std::string> inputs;
+        for (std::size_t i = 1; i < outputAt; ++i)
+            if (args[i] != "--force" && args[i] != "-f")
+                inputs.push_back(args[i]);
+        if (inputs.empty())
+            return usage();
+        return finish(mpegremux::join(inputs, output));
     }
 
     if (args.size() < 3 || args[0] != "-s")
         return usage();
-    const std::string source = args[1];
-    std::optional<outside::MpgRange> range = outside::parseMpgRange(args[2]);
+    const std::optional<outside::MpgRange> range = outside::parseMpgRange(args[2]);
     if (!range)
         return usage();
-
-    auto cut = [&](const outside::MpgRange& r) {
-        return outside::runTool({"mpgtx", "-s", source, outside::mpgtxRangeText(r), "-f", "-o",
-                                 output});
-    };
-    outside::ToolRun run = cut(*range);
-    std::error_code ec;
-    std::int64_t size = static_cast<std::int64_t>(fs::file_size(source, ec));
-    if (!nonEmptyFile(output) && !range->end.empty() && !ec &&
-        outside::rangeEndsPastFile(run.output, size)) {
-        range->end.clear();
-        run = cut(*range);
-    }
-    return finish(run, output);
+    const double start = range->start.empty() ? 0.0 : *outside::colonSeconds(range->start);
+    std::optional<double> end;
+    if (!range->end.empty())
+        end = *outside::colonSeconds(range->end);
+    return finish(mpegremux::cut(args[1], start, end, output));
 }

@@ -1,7 +1,5 @@
-// Range texts for mpgtx.
+// Range texts of the mpgtx command line.
 #include "mpgtx_range.h"
-
-#include <cstdlib>
 
 #include "time_text.h"
 
@@ -19,30 +17,6 @@ std::optional<MpgRange> parseMpgRange(const std::string& text) {
         if (!t->empty() && !colonSeconds(*t))
             return std::nullopt;
     return r;
-}
-
-std::string mpgtxRangeText(const MpgRange& range) {
-    std::string start = range.start;
-    if (!start.empty() && *colonSeconds(start) <= 0.0)
-        start.clear();
-    if (start.empty() && range.end.empty())
-        return "[00:00-]";
-    return "[" + start + "-" + range.end + "]";
-}
-
-bool rangeEndsPastFile(const std::string& report, std::int64_t fileSize) {
-    const std::string marker = "results in invalid [";
-    std::size_t at = report.find(marker);
-    if (at == std::string::npos)
-        return false;
-    const char* p = report.c_str() + at + marker.size();
-    char* next = nullptr;
-    std::strtoll(p, &next, 10);   // the start byte, -1 for a start before the file
-    if (next == p || *next != '-')
-        return false;
-    p = next + 1;
-    long long endByte = std::strtoll(p, &next, 10);
-    return next != p && endByte >= fileSize;
 }
 
 } // namespace outside

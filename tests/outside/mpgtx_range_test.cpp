@@ -1,44 +1,35 @@
-// Range texts of the mpgtx role without running mpgtx.
+// Range texts of the mpgtx role's command line.
 #include <gtest/gtest.h>
 
 #include "mpgtx_range.h"
 
 namespace {
 
-TEST(MpgtxRange, RewritesWhatMpgtxRefuses) {
+TEST(MpgtxRange, ReadsBothEndsAndRefusesOtherShapes) {
     struct Case {
         const char* in;
-        const char* out;   // nullptr: refused
+        bool read;
+        const char* start;
+        const char* end;
     } cases[] = {
-        {"[-]", "[00:00-]"},
-        {"[00:00.00-]", "[00:00-]"},
-        {"[00:00.00-00:07.00]", "[-00:07.00]"},
-        {"[0:00:00.00-1:00:07.00]", "[-1:00:07.00]"},
-        {"[00:00.10-00:07.00]", "[00:00.10-00:07.00]"},
-        {"[01:02.50-]", "[01:02.50-]"},
-        {"[-00:07.00]", "[-00:07.00]"},
-        {"00:01-00:02", nullptr},
-        {"[00:01]", nullptr},
-        {"[a-00:02]", nullptr},
-        {"[00:01-00::02]", nullptr},
+        {"[-]", true, "", ""},
+        {"[00:00.00-]", true, "00:00.00", ""},
+        {"[-00:07.00]", true, "", "00:07.00"},
+        {"[0:00:02.50-1:00:07.00]", true, "0:00:02.50", "1:00:07.00"},
+        {"00:01-00:02", false, "", ""},
+        {"[00:01]", false, "", ""},
+        {"[a-00:02]", false, "", ""},
+        {"[00:01-00::02]", false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         auto r = outside::parseMpgRange(c.in);
-        ASSERT_EQ(r.has_value(), c.out != nullptr);
+        ASSERT_EQ(r.has_value(), c.read);
         if (r) {
-            EXPECT_EQ(outside::mpgtxRangeText(*r), c.out);
+            EXPECT_EQ(r->start, c.start);
+            EXPECT_EQ(r->end, c.end);
         }
     }
-}
-
-TEST(MpgtxRange, TellsAnEndPastTheFileFromMpgtxReport) {
-    const std::string past = "range [00:02.50-00:30.00] results in invalid [229476-2753722] range";
-    const std::string start = "range [00:00-00:07.00] results in invalid [-1-642535] range";
-    EXPECT_TRUE(outside::rangeEndsPastFile(past, 1851392));
-    EXPECT_FALSE(outside::rangeEndsPastFile(past, 3000000));
-    EXPECT_FALSE(outside::rangeEndsPastFile(start, 1851392));
-    EXPECT_FALSE(outside::rangeEndsPastFile("Invalid range [-]", 10));
 }
 
 } // namespace

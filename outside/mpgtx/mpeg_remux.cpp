@@ -1,0 +1,471 @@
+// Cuts and joins of MPEG streams by packet copy through libavformat.
+#include "mpeg_remux.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace mpegremux {
+
+namespace {
+
+constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+// Opens a file by its path only ("file:"), so that no name is read as another protocol.
+std::string openInput(const std::string& path, Input& out) {
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx)
+        return "out of memory";
+    ctx->flags |= AVFMT_FLAG_GENPTS;
+    const std::string url = "file:" + fs::absolute(path).string();
+    if (int e = avformat_open_input(&ctx, url.c_str(), nullptr, nullptr); e < 0)
+        return path + ": " + avError(e);
+    out.reset(ctx);
+    if (int e = avformat_find_stream_info(ctx, nullptr); e < 0)
+        return path + ": " + avError(e);
+    return {};
+}
+
+bool carried(const AVStream* s) {
+    return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO || s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+int videoIndex(const AVFormatContext* ic) {
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The muxer that writes what the input is: program stream (MPEG-2 video in the DVD form),
+// transport stream, or a bare video stream.
+const char* muxerFor(const AVFormatContext* ic) {
+    const std::string name = ic->iformat->name;
+    bool mpeg2 = false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        mpeg2 = mpeg2 || ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+    if (name.find("mpegts") != std::string::npos)
+        return "mpegts";
+    if (name == "mpegvideo")
+        return mpeg2 ? "mpeg2video" : "mpeg1video";
+    return mpeg2 ? "vob" : "mpeg";
+}
+
+double seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
+int64_t ticks(double s, AVRational tb) { return static_cast<int64_t>(std::llround(s / av_q2d(tb))); }
+
+// The written file: a temporary name beside the target, renamed onto it when complete.
+class Output {
+public:
+    explicit Output(std::string target) : target_(std::move(target)) {
+        const fs::path t = fs::absolute(target_);
+        temporary_ = (t.parent_path() / (".~" + t.filename().string() + "." + std::to_string(getpid()) + ".part")).string();
+    }
+    ~Output() {
+        close();
+        if (!committed_) {
+            std::error_code ec;
+            fs::remove(temporary_, ec);
+        }
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Creates the muxer with one stream per carried stream of `layout`; map[i] is the output
+    // stream of input stream i, or -1.
+    std::string open(const AVFormatContext* layout, std::vector<int>& map) {
+        const char* muxer = muxerFor(layout);
+        if (int e = avformat_alloc_output_context2(&oc_, nullptr, muxer, temporary_.c_str()); e < 0 || !oc_)
+            return "cannot write " + std::string(muxer) + ": " + avError(e);
+        map.assign(layout->nb_streams, -1);
+        for (unsigned i = 0; i < layout->nb_streams; ++i) {
+            const AVStream* in = layout->streams[i];
+            if (!carried(in))
+                continue;
+            if (std::string(muxer).find("video") != std::string::npos
+                && in->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            AVStream* out = avformat_new_stream(oc_, nullptr);
+            if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0)
+                return "out of memory";
+            out->codecpar->codec_tag = 0;
+            out->time_base = in->time_base;
+            map[i] = out->index;
+        }
+        if (oc_->nb_streams == 0)
+            return "no picture or sound to copy";
+        // As ffmpeg's own program muxes: room for the decoder buffers ahead of the first frame.
+        oc_->max_delay = static_cast<int>(0.7 * AV_TIME_BASE);
+        const std::string url = "file:" + temporary_;
+        if (int e = avio_open(&oc_->pb, url.c_str(), AVIO_FLAG_WRITE); e < 0)
+            return "cannot create " + temporary_ + ": " + avError(e);
+        if (int e = avformat_write_header(oc_, nullptr); e < 0)
+            return "cannot write " + target_ + ": " + avError(e);
+        headerWritten_ = true;
+        return {};
+    }
+
+    AVRational timeBase(int stream) const { return oc_->streams[stream]->time_base; }
+
+    // Takes a packet whose stream index is the output's and whose times are in `from`.
+    std::string write(AVPacket* pkt, AVRational from) {
+        av_packet_rescale_ts(pkt, from, oc_->streams[pkt->stream_index]->time_base);
+        pkt->pos = -1;
+        if (int e = av_interleaved_write_frame(oc_, pkt); e < 0)
+            return "cannot write " + target_ + ": " + avError(e);
+        ++packets_;
+        return {};
+    }
+
+    std::string commit() {
+        if (packets_ == 0)
+            return "nothing lies in that range";
+        if (int e = av_write_trailer(oc_); e < 0)
+            return "cannot write " + target_ + ": " + avError(e);
+        headerWritten_ = false;
+        if (oc_->pb && (oc_->pb->error < 0 || avio_closep(&oc_->pb) < 0))
+            return "cannot write " + target_;
+        std::error_code ec;
+        fs::rename(temporary_, target_, ec);
+        if (ec)
+            return "cannot create " + target_ + ": " + ec.message();
+        committed_ = true;
+        return {};
+    }
+
+private:
+    void close() {
+        if (!oc_)
+            return;
+        if (oc_->pb)
+            avio_closep(&oc_->pb);
+        avformat_free_context(oc_);
+        oc_ = nullptr;
+    }
+
+    std::string target_;
+    std::string temporary_;
+    AVFormatContext* oc_ = nullptr;
+    bool headerWritten_ = false;
+    bool committed_ = false;
+    int64_t packets_ = 0;
+};
+
+// What the first reading of a file tells about its pictures, in decode order.
+struct Picture {
+    int64_t pts;
+    int64_t duration;
+    bool key;
+};
+
+struct Survey {
+    int video = -1;
+    AVRational videoBase{1, 90000};
+    std::vector<Picture> pictures;
+    int64_t firstPts = kNone;  // of the pictures, or of any packet without pictures
+    AVRational firstBase{1, 90000};
+    int64_t firstDts = kNone;  // of the first picture in decode order
+    double frameSeconds = 0.04;
+};
+
+// Reads the whole file once for its pictures; `stopAfter` (seconds from the first frame) ends
+// the reading once a picture lies well beyond it.
+std::string survey(AVFormatContext* ic, Survey& s, std::optional<double> stopAfter) {
+    s.video = videoIndex(ic);
+    if (s.video >= 0) {
+        const AVStream* v = ic->streams[s.video];
+        s.videoBase = v->time_base;
+        const AVRational rate = v->avg_frame_rate.num > 0 ? v->avg_frame_rate : v->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            s.frameSeconds = av_q2d(av_inv_q(rate));
+    }
+    Packet pkt(av_packet_alloc());
+    if (!pkt)
+        return "out of memory";
+    for (;;) {
+        int e = av_read_frame(ic, pkt.get());
+        if (e == AVERROR_EOF)
+            break;
+        if (e < 0)
+            return "cannot read: " + avError(e);
+        const int idx = pkt->stream_index;
+        if (s.video < 0) {
+            if (carried(ic->streams[idx]) && pkt->pts != AV_NOPTS_VALUE) {
+                const AVRational tb = ic->streams[idx]->time_base;
+                if (s.firstPts == kNone || seconds(pkt->pts, tb) < seconds(s.firstPts, s.firstBase)) {
+                    s.firstPts = pkt->pts;
+                    s.firstBase = tb;
+                }
+            }
+        } else if (idx == s.video) {
+            const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (pts != AV_NOPTS_VALUE) {
+                const int64_t d = pkt->duration > 0 ? pkt->duration : ticks(s.frameSeconds, s.videoBase);
+                s.pictures.push_back({pts, d, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+                if (s.firstDts == kNone)
+                    s.firstDts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pts;
+                if (s.firstPts == kNone || pts < s.firstPts)
+                    s.firstPts = pts;
+                s.firstBase = s.videoBase;
+                if (stopAfter && seconds(pts - s.firstPts, s.videoBase) > *stopAfter + 5.0)
+                    break;
+            }
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (s.firstPts == kNone)
+        return "no frames with times";
+    return {};
+}
+
+} // namespace
+
+std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
+    av_log_set_level(AV_LOG_ERROR);
+    Input probe;
+    if (std::string why = openInput(source, probe); !why.empty())
+        return why;
+    Survey s;
+    if (std::string why = survey(probe.get(), s, end); !why.empty())
+        return why;
+    probe.reset();
+
+    // Times are counted from the first frame; a mark a little off a frame's time (texts carry
+    // hundredths) still names that frame.
+    const double slack = 0.4 * s.frameSeconds;
+    const double from = s.firstPts == kNone ? 0 : seconds(s.firstPts, s.firstBase) + std::max(0.0, start);
+    const std::optional<double> to = end ? std::optional<double>(seconds(s.firstPts, s.firstBase) + *end) : std::nullopt;
+
+    // Pictures: from the key frame at or before the start to the last picture, in decode order,
+    // that is shown before the end (pictures it leans on come along).
+    size_t first = 0, last = 0;
+    double keptFrom = from, keptTo = to ? *to : std::numeric_limits<double>::max();
+    int64_t keyPts = kNone;
+    if (s.video >= 0) {
+        if (s.pictures.empty())
+            return "no pictures";
+        bool found = false;
+        for (size_t i = 0; i < s.pictures.size(); ++i)
+            if (s.pictures[i].key && seconds(s.pictures[i].pts, s.videoBase) <= from + slack) {
+                first = i;
+                found = true;
+            }
+        if (!found)
+            first = 0;
+        const Picture& lastPicture = *std::max_element(
+            s.pictures.begin(), s.pictures.end(), [](const Picture& a, const Picture& b) { return a.pts < b.pts; });
+        if (from >= seconds(lastPicture.pts + lastPicture.duration, s.videoBase))
+            return "the range starts after the end of the file";
+        keyPts = s.pictures[first].pts;
+        keptFrom = seconds(keyPts, s.videoBase);
+        bool any = false;
+        int64_t shownEnd = keyPts;
+        for (size_t i = first; i < s.pictures.size(); ++i) {
+            const Picture& p = s.pictures[i];
+            if (p.pts < keyPts)
+                continue;
+            if (to && seconds(p.pts, s.videoBase) >= *to - slack)
+                continue;
+            last = i;
+            any = true;
+            shownEnd = std::max(shownEnd, p.pts + p.duration);
+        }
+        if (!any)
+            return "no picture lies in that range";
+        keptTo = seconds(shownEnd, s.videoBase);
+    }
+
+    Input ic;
+    if (std::string why = openInput(source, ic); !why.empty())
+        return why;
+    Output out(output);
+    std::vector<int> map;
+    if (std::string why = out.open(ic.get(), map); !why.empty())
+        return why;
+
+    Packet pkt(av_packet_alloc());
+    if (!pkt)
+        return "out of memory";
+    size_t pictureIndex = 0;
+    bool picturesDone = s.video < 0;
+    std::map<int, int64_t> lastDts;
+    for (;;) {
+        int e = av_read_frame(ic.get(), pkt.get());
+        if (e == AVERROR_EOF)
+            break;
+        if (e < 0)
+            return "cannot read " + source + ": " + avError(e);
+        const int idx = pkt->stream_index;
+        const AVRational tb = ic->streams[idx]->time_base;
+        bool keep = false;
+        if (idx == s.video) {
+            const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (pts != AV_NOPTS_VALUE) {
+                const size_t i = pictureIndex++;
+                // Pictures shown before the key frame lean on the group before it.
+                keep = i >= first && i <= last && pts >= keyPts;
+                picturesDone = i >= last;
+            }
+        } else if (map[idx] >= 0 && pkt->pts != AV_NOPTS_VALUE) {
+            const double t = seconds(pkt->pts, tb);
+            keep = t >= keptFrom - 1e-6 && t < keptTo;
+            if (picturesDone && t >= keptTo + 1.0)
+                break;  // every stream is past the stretch
+        }
+        if (keep && map[idx] >= 0) {
+            const int64_t shift = ticks(keptFrom, tb);
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts -= shift;
+            if (pkt->dts != AV_NOPTS_VALUE)
+                pkt->dts -= shift;
+            auto it = lastDts.find(idx);
+            if (pkt->dts != AV_NOPTS_VALUE && it != lastDts.end() && pkt->dts <= it->second) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            if (pkt->dts != AV_NOPTS_VALUE)
+                lastDts[idx] = pkt->dts;
+            pkt->stream_index = map[idx];
+            if (std::string why = out.write(pkt.get(), tb); !why.empty())
+                return why;
+        }
+        av_packet_unref(pkt.get());
+    }
+    return out.commit();
+}
+
+std::string join(const std::vector<std::string>& inputs, const std::string& output) {
+    av_log_set_level(AV_LOG_ERROR);
+    if (inputs.empty())
+        return "nothing to join";
+    Output out(output);
+    std::vector<int> firstMap;
+    std::vector<std::pair<AVMediaType, AVCodecID>> layout;  // per output stream
+    double offset = 0;                 // seconds: where the next file starts
+    std::map<int, double> streamEnd;   // per output stream: end of its last packet, seconds
+    std::optional<double> lastVideoDts;  // seconds, of the last picture written
+    Packet pkt(av_packet_alloc());
+    if (!pkt)
+        return "out of memory";
+
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        const std::string& path = inputs[n];
+        Input probe;
+        if (std::string why = openInput(path, probe); !why.empty())
+            return why;
+        Survey s;
+        if (std::string why = survey(probe.get(), s, std::nullopt); !why.empty())
+            return path + ": " + why;
+        probe.reset();
+        const double t0 = seconds(s.firstPts, s.firstBase);
+        // Pictures decoded ahead of the ones shown before them (B-frames) start their decode
+        // times before t0: the file then starts late enough that decode times never step back.
+        if (s.video >= 0 && s.firstDts != kNone && lastVideoDts) {
+            const double firstDts = offset + seconds(s.firstDts, s.videoBase) - t0;
+            if (firstDts < *lastVideoDts + s.frameSeconds * 0.5)
+                offset += *lastVideoDts + s.frameSeconds - firstDts;
+        }
+        double length = 0;
+        for (const Picture& p : s.pictures)
+            length = std::max(length, seconds(p.pts + p.duration, s.videoBase) - t0);
+
+        Input ic;
+        if (std::string why = openInput(path, ic); !why.empty())
+            return why;
+        // Streams are matched by kind and order: the k-th sound of every file goes together.
+        std::vector<int> map(ic->nb_streams, -1);
+        if (n == 0) {
+            if (std::string why = out.open(ic.get(), firstMap); !why.empty())
+                return why;
+            map = firstMap;
+            for (unsigned i = 0; i < ic->nb_streams; ++i)
+                if (map[i] >= 0)
+                    layout.push_back({ic->streams[i]->codecpar->codec_type, ic->streams[i]->codecpar->codec_id});
+        } else {
+            std::vector<bool> used(layout.size(), false);
+            for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                const AVCodecParameters* p = ic->streams[i]->codecpar;
+                if (!carried(ic->streams[i]))
+                    continue;
+                for (size_t k = 0; k < layout.size(); ++k)
+                    if (!used[k] && layout[k].first == p->codec_type) {
+                        if (layout[k].second != p->codec_id)
+                            return path + ": its streams differ from those of " + inputs.front();
+                        used[k] = true;
+                        map[i] = static_cast<int>(k);
+                        break;
+                    }
+            }
+        }
+        double fileEnd = 0;
+        for (;;) {
+            int e = av_read_frame(ic.get(), pkt.get());
+            if (e == AVERROR_EOF)
+                break;
+            if (e < 0)
+                return "cannot read " + path + ": " + avError(e);
+            const int idx = pkt->stream_index;
+            const int o = map[idx];
+            if (o < 0 || pkt->dts == AV_NOPTS_VALUE) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            const AVRational tb = ic->streams[idx]->time_base;
+            const int64_t shift = ticks(offset - t0, tb);
+            const double dts = seconds(pkt->dts + shift, tb);
+            const double duration = pkt->duration > 0 ? seconds(pkt->duration, tb) : 0;
+            // Sound that would overlap what the file before left is dropped; pictures never are.
+            auto it = streamEnd.find(o);
+            if (it != streamEnd.end() && dts < it->second - 1e-6
+                && ic->streams[idx]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts += shift;
+            pkt->dts += shift;
+            streamEnd[o] = dts + std::max(duration, 1e-6);
+            if (idx == s.video)
+                lastVideoDts = dts;
+            fileEnd = std::max(fileEnd, seconds(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, tb) + duration);
+            pkt->stream_index = o;
+            if (std::string why = out.write(pkt.get(), tb); !why.empty())
+                return why;
+            av_packet_unref(pkt.get());
+        }
+        offset = s.video >= 0 ? offset + length : std::max(offset, fileEnd);
+    }
+    return out.commit();
+}
+
+} // namespace mpegremux

@@ -111,6 +111,7 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     timeFormat_ = type_ == Type::CdAudio ? TimeFormat::Milliseconds : TimeFormat::Frames;
     stretch_ = 1.0;
     anchorDevice_ = anchorReal_ = 0;
+    origin_ = hasPicture_ ? std::max(0.0, core.getDouble("time-pos").value_or(0.0)) : 0.0;
     if (earlyScan.valid())
         earlyScan.wait();
     if (!isStream && !hasPicture_ && type_ == Type::MpegVideo
@@ -149,7 +150,13 @@ void MciDevice::seekTo(double deviceSeconds)
 {
     anchorDevice_ = deviceSeconds;
     anchorReal_ = deviceSeconds / stretch_;
-    slot_.core->seekExact(anchorReal_);
+    // Landing later than half a frame after the aimed time is landing on another frame.
+    slot_.core->seekExact(coreTime(anchorReal_), framesAreVideo() ? 0.5 / fps_ : 0.05);
+}
+
+double MciDevice::corePosition() const
+{
+    return slot_.core->getDouble("time-pos").value_or(origin_) - origin_;
 }
 
 MciCoreSlot MciDevice::release()
@@ -208,10 +215,10 @@ int64_t MciDevice::positionUnits()
             return toUnits(*playEnd_);
         // Where the count stands when the file really ends; the length itself otherwise.
         if (stretch_ != 1.0)
-            return std::min(length, toUnits(deviceFor(core.getDouble("time-pos").value_or(0.0))));
+            return std::min(length, toUnits(deviceFor(corePosition())));
         return length;
     }
-    int64_t pos = toUnits(deviceFor(core.getDouble("time-pos").value_or(0.0)));
+    int64_t pos = toUnits(deviceFor(corePosition()));
     if (pos < 0)
         pos = 0;
     if (length > 0 && pos > length)
@@ -245,11 +252,11 @@ int MciDevice::play(std::optional<int64_t> from, std::optional<int64_t> to, bool
         const double end = toSeconds(*to);
         playEnd_ = end;
         if (repeat) {
-            const double start = from ? anchorReal_ : core.getDouble("time-pos").value_or(0);
-            core.setProperty("ab-loop-a", timeText(start));
-            core.setProperty("ab-loop-b", timeText(realFor(end)));
+            const double start = from ? anchorReal_ : corePosition();
+            core.setProperty("ab-loop-a", timeText(coreTime(start)));
+            core.setProperty("ab-loop-b", timeText(coreTime(realFor(end))));
         } else {
-            core.setProperty("end", timeText(realFor(end)));
+            core.setProperty("end", timeText(coreTime(realFor(end))));
         }
     } else if (repeat) {
         core.setProperty("loop-file", "inf");
@@ -277,7 +284,7 @@ int MciDevice::pause()
         // meanwhile. A pause a person gives later keeps the picture it stopped on.
         if (playedFromAt_ && framesAreVideo()
             && std::chrono::steady_clock::now() - *playedFromAt_ < kPlayThenPauseWindow)
-            slot_.core->seekExact(anchorReal_);
+            slot_.core->seekExact(coreTime(anchorReal_));
     }
     playedFromAt_.reset();
     return kOk;

@@ -109,6 +109,13 @@ private:
     double stretch_ = 1.0;
     double anchorDevice_ = 0;  // device seconds of the last seek
     double anchorReal_ = 0;    // playing time it landed on
+    // Core time of the first picture: playing time 0. Files whose clock does not start at their
+    // first frame (MPEG program and transport streams, sound that starts before the picture)
+    // still count frames and milliseconds from that frame.
+    double origin_ = 0;
+
+    double coreTime(double real) const { return real + origin_; }
+    double corePosition() const;
 };
 
 }  // namespace mci

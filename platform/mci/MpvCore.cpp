@@ -130,7 +130,23 @@ void MpvCore::unload()
     drainEvents();
 }
 
-void MpvCore::seekExact(double seconds)
+void MpvCore::seekExact(double seconds, double lateBy)
+{
+    seekOnce(seconds);
+    // MPEG program and transport streams have no index: the demuxer finds its place by
+    // timestamps and may resume after the target, and the decoder then starts at the next
+    // picture group. Reading from further back lets the exact seek decode up to the target.
+    for (const char* back : {"1.5", "5", "15"}) {
+        const double pos = getDouble("time-pos").value_or(seconds);
+        if (pos <= seconds + lateBy || getFlag("eof-reached"))
+            break;
+        setProperty("hr-seek-demuxer-offset", back);
+        seekOnce(seconds);
+        setProperty("hr-seek-demuxer-offset", "0");
+    }
+}
+
+void MpvCore::seekOnce(double seconds)
 {
     drainEvents();
     const std::string target = std::to_string(seconds < 0 ? 0.0 : seconds);

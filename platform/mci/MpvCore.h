@@ -30,7 +30,9 @@ public:
     void unload();
 
     // Exact seek to `seconds`; waits until playback has restarted there (or the end is reached).
-    void seekExact(double seconds);
+    // A landing more than `lateBy` seconds after the target (a demuxer without an index that
+    // resumed reading after it) is sought again with reading started further back.
+    void seekExact(double seconds, double lateBy = 0.1);
     // Waits until playback has (re)started after a load, or a few seconds have passed.
     void waitForRestart();
     // Waits until the end (of the file or of the `end` option) is reached, or `stopped` says so.
@@ -48,6 +50,7 @@ public:
     void drainEvents();
 
 private:
+    void seekOnce(double seconds);
     MpvCore(mpv_handle* handle, bool renderOutput) : handle_(handle), renderOutput_(renderOutput) {}
 
     mpv_handle* handle_;

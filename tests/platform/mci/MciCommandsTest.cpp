@@ -242,6 +242,32 @@ TEST_F(MciCommands, SeekLeavesStoppedAtTargetAndStepMovesByFrames)
     EXPECT_EQ(number("status sk3 position"), 1334);
 }
 
+// Whatever the file's clock starts at and however its demuxer seeks, frame N is the N-th picture:
+// seeks land on it and steps move by whole frames both ways.
+TEST_F(MciCommands, FramesCountFromTheFirstPictureInEveryContainer)
+{
+    for (Kind kind : {Kind::MpegPs, Kind::MpegTs, Kind::LateClock}) {
+        SCOPED_TRACE(testmedia::path(kind));
+        open(kind, "fr");
+        ASSERT_EQ(mci("set fr time format frames").rc, 0);
+        EXPECT_EQ(number("status fr position"), 0);
+        struct Move {
+            const char* command;
+            long position;
+        } moves[] = {{"seek fr to 91", 91}, {"step fr by -5", 86}, {"seek fr to 86", 86},
+                     {"seek fr to 30", 30}, {"step fr by 1", 31},  {"step fr by 13", 44},
+                     {"step fr by -44", 0}, {"seek fr to 95", 95}, {"seek fr to 0", 0}};
+        for (const Move& m : moves) {
+            ASSERT_EQ(mci(m.command).rc, 0) << m.command;
+            EXPECT_EQ(number("status fr position"), m.position) << m.command;
+        }
+        ASSERT_EQ(mci("set fr time format milliseconds").rc, 0);
+        ASSERT_EQ(mci("seek fr to 2000").rc, 0);
+        EXPECT_NEAR(number("status fr position"), 2000, 40);
+        ASSERT_EQ(mci("close fr").rc, 0);
+    }
+}
+
 TEST_F(MciCommands, SpeedVolumeAndAudioSwitch)
 {
     open(Kind::Video25, "sv");

@@ -88,6 +88,16 @@ bool make(Kind kind, const std::string& out)
                        "-c:a", "wmav2", "-metadata", "title=Harbour Lights", "-metadata",
                        "author=Ann Teller", "-metadata", "copyright=(c) 2024 Teller",
                        "-metadata", "comment=Recorded at dusk", "-metadata", "rating=4", out});
+    case Kind::MpegPs:
+        return ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-f", "lavfi",
+                       "-i", "sine=frequency=440:sample_rate=44100:duration=8", "-c:v",
+                       "mpeg1video", "-g", "12", "-c:a", "mp2", "-f", "mpeg", out});
+    case Kind::MpegTs:
+        return ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-f", "lavfi",
+                       "-i", "sine=frequency=440:sample_rate=44100:duration=8", "-c:v",
+                       "mpeg2video", "-g", "15", "-c:a", "mp2", "-f", "mpegts", out});
+    case Kind::LateClock:
+        return ffmpeg({"-i", path(Kind::Video25), "-c", "copy", "-output_ts_offset", "3.3", out});
     }
     return false;
 }
@@ -104,6 +114,9 @@ const char* fileName(Kind kind)
     case Kind::Mp3VbrNoXing: return "vbr-noxing.mp3";
     case Kind::Mp3CbrNoXing: return "cbr-noxing.mp3";
     case Kind::Wma: return "tagged.wma";
+    case Kind::MpegPs: return "program stream.mpg";
+    case Kind::MpegTs: return "transport stream.ts";
+    case Kind::LateClock: return "late clock.mkv";
     }
     return "unknown";
 }

@@ -16,6 +16,9 @@ enum class Kind {
     Mp3VbrNoXing,  // 8 s at 32 kbit/s joined to 4 s at 320 kbit/s, no Xing header
     Mp3CbrNoXing,  // 6 s at 128 kbit/s, no Xing header
     Wma,           // 2 s WMA with title, author, copyright, description and rating
+    MpegPs,        // 8 s MPEG-1 program stream, 25 fps, groups of 12, MP2 sound; clock from 0.53 s
+    MpegTs,        // 8 s MPEG-2 transport stream, 25 fps, groups of 15, MP2 sound; clock from 1.4 s
+    LateClock,     // Video25's streams in Matroska with a clock that starts at 3.3 s
 };
 
 // Absolute path of the file; the test fails (and the path is empty) when ffmpeg fails.

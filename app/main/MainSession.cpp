@@ -186,6 +186,11 @@ void MainSession::settlePaths()
 {
     m_paths.settle(m_options.appFolder, m_files);
     m_paths.appPath = m_options.appFolder;
+    // Settings and lists belong to the user, not to the program's folder (which may be shared
+    // or read-only).
+    const QString config = m_options.configFolder.isEmpty() ? AppPaths::userConfigFolder() : m_options.configFolder;
+    if (!m_paths.settleConfig(config))
+        m_paths.configPath.clear();
     // The carried tools go to the user's private folder (fixed names in a shared folder could be
     // planted by someone else); without one they stay beside the program.
     QString toolFolder = PrivateTempFolder::settle();

@@ -36,6 +36,7 @@ public:
     {
         QString appFolder;          // the program folder (trailing "/"); empty: the executable's
         QString toolSource;         // where the delivered tools lie; empty: the program folder
+        QString configFolder;       // settings and lists; empty: the user's configuration folder
         QString instanceName = QStringLiteral("Trimvale");   // the single-instance channel
         bool useInstanceChannel = true;
         bool openHelpPages = true;  // false: first-run help is only recorded (tests)

@@ -95,6 +95,7 @@ protected:
 
         MainSession::Options options;
         options.appFolder = appDir.path() + "/";
+        options.configFolder = options.appFolder;
         options.toolSource = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
         options.useInstanceChannel = false;
         options.openHelpPages = false;

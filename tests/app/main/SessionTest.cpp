@@ -86,6 +86,7 @@ protected:
     {
         MainSession::Options options;
         options.appFolder = app;
+        options.configFolder = config.isEmpty() ? app : config;
         options.useInstanceChannel = channel;
         options.openHelpPages = false;
         auto session = std::make_unique<MainSession>(options);
@@ -101,6 +102,7 @@ protected:
 
     QTemporaryDir appDir;
     QString app;
+    QString config;   // empty: the program folder
 };
 
 TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
@@ -145,6 +147,37 @@ TEST_F(SessionTest, ExitSavesSettingsUnlessToldNotTo)
         EXPECT_EQ(s->mainWindow().controls().stepMode(), 0);
         EXPECT_EQ(s->mainWindow().controls().stepValues(), (std::array<int, 3>{7, 8, 9}));
         EXPECT_EQ(s->mainWindow().controls().volume(), 500);
+        s->mnuEnd_Click(1);
+    }
+}
+
+TEST_F(SessionTest, SettingsLiveInTheConfigurationFolderAndCarryOverOnce)
+{
+    // A portable copy's settings beside the program...
+    {
+        auto s = start();
+        s->mainWindow().controls().setVolumeValue(300);
+        s->mainWindow().close();
+    }
+    ASSERT_TRUE(QFile::exists(app + "Trimvale.ini"));
+    const QByteArray programIni = bytes(app + "Trimvale.ini");
+
+    // ...are read once by a start with its own configuration folder, which from then on keeps
+    // them; nothing is written beside the program.
+    QTemporaryDir configDir;
+    config = configDir.path() + "/trimvale/";
+    {
+        auto s = start();
+        EXPECT_EQ(s->mainWindow().controls().volume(), 300);
+        s->mainWindow().controls().setVolumeValue(600);
+        s->mainWindow().close();
+    }
+    EXPECT_EQ(bytes(app + "Trimvale.ini"), programIni);
+    EXPECT_TRUE(QFile::exists(config + "Trimvale.ini"));
+    EXPECT_TRUE(QFile::exists(config + "List.ini"));
+    {
+        auto s = start();
+        EXPECT_EQ(s->mainWindow().controls().volume(), 600);
         s->mnuEnd_Click(1);
     }
 }

@@ -217,6 +217,12 @@ bool CutEngine::resetFnTags(const QString &tagFn)
     return Id3v1::myWriteMp3Tag(tagFn, m_tags.mp3, [this](const QString &p) { closeRunFn(p); });
 }
 
+void CutEngine::announceSaved(const QStringList &paths)
+{
+    if (m_savedNotice && !paths.isEmpty())
+        m_savedNotice(paths);
+}
+
 bool CutEngine::doneAfterSave(const QString &path, bool force)
 {
     if (!QFileInfo(path).isFile() || !(force || m_doneToFn) || !m_browserShow)

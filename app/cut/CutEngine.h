@@ -6,6 +6,7 @@
 #include "cut/ToolRunner.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -41,6 +42,10 @@ public:
     // The playlist window's file browser: shows the folder of path with path selected.
     void setBrowserShow(std::function<void(const QString &path)> show) { m_browserShow = std::move(show); }
     void setDoneToFn(bool on) { m_doneToFn = on; }
+    // Who tells the user what a finished job wrote (the main window's status line).
+    void setSavedNotice(std::function<void(const QStringList &paths)> notice) { m_savedNotice = std::move(notice); }
+    // A job wrote these files (the first one named, the count told).
+    void announceSaved(const QStringList &paths);
     // The text of the confirmation's closing notice.
     static QString downloadNotice();
 
@@ -66,5 +71,6 @@ private:
     SaveJob m_job;
     std::function<void(const QString &)> m_deviceClose;
     std::function<void(const QString &)> m_browserShow;
+    std::function<void(const QStringList &)> m_savedNotice;
     bool m_doneToFn = false;
 };

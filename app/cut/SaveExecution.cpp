@@ -117,6 +117,8 @@ SaveJob::Outcome SaveExecution::run()
         return fail();
     }
     m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    m_engine.announceSaved(m_job.mode == SaveJob::Mode::Split && !m_results.isEmpty() ? m_results
+                                                                                    : QStringList{m_job.target});
     m_engine.doneAfterSave(m_job.target, false);
     return SaveJob::Outcome::Done;
 }

@@ -210,7 +210,11 @@ void MainSession::settlePaths()
     });
     m_listHost->setSaveFile([this](const QString &path) { m_engine->saveFile(path, true); });
     m_list->setTempFolder(toolFolder);
-    m_cap->setSavedHandler([this](const QString &path) { m_engine->doneAfterSave(path, false); });
+    m_engine->setSavedNotice([this](const QStringList &paths) { m_main->showSavedNotice(paths); });
+    m_cap->setSavedHandler([this](const QString &path) {
+        m_engine->announceSaved({path});
+        m_engine->doneAfterSave(path, false);
+    });
 }
 
 void MainSession::layoutWindow()

@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kTwips = 15;   // twips per pixel of the settings' window places
+constexpr int kSavedNoticeMs = 6000;   // how long the status line names a saved file
 constexpr int kButtonH = 24;
 constexpr int kButtonW = 24;   // transport buttons
 constexpr int kMarkW = 45;     // mark buttons
@@ -396,6 +397,25 @@ void frmMain::refreshFileMenus(bool fileOpen)
     m_keys.captureEnabled = picture;
 }
 
+void frmMain::showSavedNotice(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_savedNotice = QStringLiteral("已儲存：") + QFileInfo(paths.first()).fileName();
+    if (paths.size() > 1)
+        m_savedNotice += QStringLiteral("（共 %1 個檔案）").arg(paths.size());
+    if (!m_noticeTimer) {
+        m_noticeTimer = new QTimer(this);
+        m_noticeTimer->setSingleShot(true);
+        connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+            m_savedNotice.clear();
+            render();
+        });
+    }
+    m_noticeTimer->start(kSavedNoticeMs);
+    render();
+}
+
 void frmMain::toggleFullScreen()
 {
     if (isMaximized())
@@ -430,7 +450,7 @@ void frmMain::render()
     m_track->setEnabled(p.seekEnabled);
     m_track->setThumbCentre(p.thumbCentre);
     m_strip->showSegments(m_playback.ranges(), SeekTrack::Margin);
-    m_lblFnName->setText(p.status);
+    m_lblFnName->setText(m_savedNotice.isEmpty() ? p.status : m_savedNotice);
     m_lblCurTime->setText(p.curTime);
     m_lblTtTime->setText(p.totalTime);
     m_lblFaultMP3->setText(p.faultText);
@@ -572,6 +592,11 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         // Keys of this window reach the key map whichever child has the focus; dialogs keep theirs.
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget || widget->window() != this || QApplication::activeModalWidget())
+            break;
+        // While a menu is open, or the menu bar is being walked with the keys, keys (Esc to leave
+        // it above all) belong to the menus.
+        if (QApplication::activePopupWidget() || qobject_cast<QMenuBar *>(widget)
+            || menuBar()->activeAction())
             break;
         auto *key = static_cast<QKeyEvent *>(event);
         if (m_keys.keyDown(key->key(), key->modifiers()))

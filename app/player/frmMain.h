@@ -16,6 +16,7 @@
 class LumoButton;
 class MainMenus;
 class QLabel;
+class QTimer;
 class QMimeData;
 class SeekTrack;
 class SegmentStrip;
@@ -61,6 +62,10 @@ public:
     // The picture size of the last myPutSize, as given to putMCI.
     QSize pictureSize() const { return m_pictureSize; }
     void toggleFullScreen();
+    // The status line names what a job saved ("已儲存：" and the first file; the count when
+    // there are more) for a few seconds, then shows the player's status again.
+    void showSavedNotice(const QStringList &paths);
+    QString savedNotice() const { return m_savedNotice; }
     // Shows the panel state (buttons, texts, thumb, strip, menus).
     void render();
 
@@ -133,6 +138,8 @@ private:
     QString m_helpFolder;
     std::function<bool()> m_closeGuard;
     std::function<void()> m_capture;
+    QString m_savedNotice;   // shown in the status line instead of the player's status while set
+    QTimer *m_noticeTimer = nullptr;
     QString m_iconFile;   // the file whose icon the status row shows
     bool m_layoutBusy = false;
     int m_videoW = 0;

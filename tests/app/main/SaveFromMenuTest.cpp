@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -148,6 +149,8 @@ TEST_F(SaveFromMenuTest, TrimFromTheMenu)
     EXPECT_EQ(answers.dialogs.size(), 1);
     EXPECT_EQ(session->prompter().busyDialog(), nullptr);
     EXPECT_TRUE(session->mainWindow().isVisible());
+    // The status line says what was written, for a while.
+    EXPECT_EQ(session->mainWindow().statusLine()->text(), "已儲存：trimmed.wav");
 }
 
 TEST_F(SaveFromMenuTest, SplitFromTheMenu)
@@ -165,6 +168,7 @@ TEST_F(SaveFromMenuTest, SplitFromTheMenu)
     EXPECT_NEAR(seconds(out + "/split_001.wav"), 1.0, 0.05);
     EXPECT_NEAR(seconds(out + "/split_002.wav"), 0.5, 0.05);
     EXPECT_TRUE(answers.busySeen);
+    EXPECT_EQ(session->mainWindow().statusLine()->text(), "已儲存：split_001.wav（共 2 個檔案）");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ public:
     QStringList lines;
     int selected = -1;
     QString totalText;   // the open file's length as hh:mm:ss.ss
+    // The lines were edited since they were last loaded from, or sent to, the player's marks.
+    bool edited = false;
 
     static QString lineOf(const QString &start, const QString &end);
     // True when the text is two digits, ":", minutes 00-59, ":", seconds 00-59, ".", two digits.

@@ -78,8 +78,14 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
     m_tabs[0]->setTabNow(m_model.lastShownPlaylist());
     pageChanged();
     loadMark();
-    // Marks set or cleared in the main window change what the mark list may send or reload.
-    m_host.ranges().setTotalChangedHandler([this] { checkCmdRng(); });
+    // Marks set or cleared in the main window change what the mark list may send or reload; the
+    // list follows them unless it holds edits not yet sent to the player.
+    m_host.ranges().setTotalChangedHandler([this] {
+        if (m_marks.edited)
+            checkCmdRng();
+        else
+            loadMark();
+    });
 }
 
 frmList::~frmList()

@@ -98,6 +98,7 @@ void frmList::loadMark()
     m_marks.lines = open ? ranges.markListLines() : QStringList();
     m_marks.selected = m_marks.lines.isEmpty() ? -1 : 0;
     m_marks.totalText = TimeText::format(open ? ranges.totalSeconds() : 0.0f, 3, 2);
+    m_marks.edited = false;
     renderMarks();
     checkCmdRng();
 }
@@ -120,6 +121,10 @@ void frmList::renderMarks()
         const auto times = lineTimes(m_marks.lines.at(m_marks.selected));
         m_txtRngStart->setText(times.first);
         m_txtRngEnd->setText(times.second);
+    } else if (m_marks.lines.isEmpty()) {
+        // No line to show: the boxes must not keep another file's times.
+        m_txtRngStart->clear();
+        m_txtRngEnd->clear();
     }
     const bool open = !m_host.player().currentFile().isEmpty();
     m_cmdSSt[0]->setEnabled(open);
@@ -164,6 +169,8 @@ void frmList::cmdSSt_Click(int index)
     if (!error.isEmpty())
         m_prompter.message(error, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
                            Prompter::Icon::Critical);
+    else
+        m_marks.edited = true;
     renderMarks();
 }
 
@@ -174,7 +181,9 @@ void frmList::cmdLoad_Click()
 
 void frmList::cmdApply_Click()
 {
-    m_host.applyMark(m_marks.lines);
+    // Applying changes the marks, which reloads the lines: the player gets its own copy.
+    const QStringList lines = m_marks.lines;
+    m_host.applyMark(lines);
     loadMark();
 }
 

@@ -116,6 +116,37 @@ TEST_F(MarkList, EditsGoBackToThePlayerAsSegments)
     EXPECT_EQ(win->markList().lines.size(), 2);   // read back from the player
 }
 
+TEST_F(MarkList, TheListFollowsThePlayersMarksAndFilesUnlessItHoldsEdits)
+{
+    // Marked in the main window: the list shows it at once.
+    pc.ranges().setMark(5, 20);
+    EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+    ASSERT_EQ(win->lstRng()->count(), 1);
+    EXPECT_FALSE(win->txtRngStart()->text().isEmpty());
+
+    // Another file: the list shows that file's marks, in its own times.
+    pc.newPlay(listkit::media(testmedia::Kind::Mp3), QString());
+    ASSERT_TRUE(player.isSuccess());
+    EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+    EXPECT_EQ(win->markList().totalText, QStringLiteral("00:00:03.00"));
+    // Marks cleared: no line, and the boxes no longer hold times of marks that are gone.
+    pc.ranges().clearMarks();
+    EXPECT_TRUE(win->markList().lines.isEmpty());
+    EXPECT_EQ(win->lstRng()->count(), 0);
+    EXPECT_EQ(win->txtRngStart()->text(), QString());
+    EXPECT_EQ(win->txtRngEnd()->text(), QString());
+    pc.ranges().setMark(3, 9);
+    EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+
+    // Lines being edited are not replaced by marks made meanwhile; loading takes the marks.
+    edit(0, QStringLiteral("00:00:01.00"), QStringLiteral("00:00:02.00"));
+    const QStringList edited = win->markList().lines;
+    pc.ranges().setMark(30, 40);
+    EXPECT_EQ(win->markList().lines, edited);
+    win->cmdLoad_Click();
+    EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+}
+
 TEST_F(MarkList, ADoubleClickPlaysThatSegmentOnceAndStops)
 {
     edit(0, QStringLiteral("00:00:00.20"), QStringLiteral("00:00:00.60"));

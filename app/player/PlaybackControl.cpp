@@ -119,6 +119,11 @@ void PlaybackControl::setTickEnabled(bool on)
         m_tmrCheck.stop();
 }
 
+double PlaybackControl::thumbRatio() const
+{
+    return m_trackWidth > 0 ? std::max(0.0, m_panel.thumbCentre / m_trackWidth) : 0.0;
+}
+
 void PlaybackControl::putThumb(qint32 position)
 {
     m_panel.thumbCentre = double(position) * double(m_ranges.unitWidth());
@@ -305,8 +310,14 @@ void PlaybackControl::ifStopped(bool allNone)
     m_panel.seekEnabled = false;
     m_panel.status = m_panel.fileName.isEmpty() ? QStringLiteral("請開啟新的檔案")
                                                 : QStringLiteral("結束播放");
-    if (m_ranges.unitWidth() != 1.0f)
-        m_panel.curTime = TimeText::format(0, m_panel.curTimeLayout, 0);
+    // The handle and the clock show where the device now stands: the start after a stop, the
+    // place a segment run or a list advance left it otherwise.
+    if (m_ranges.unitWidth() != 1.0f) {
+        if (!m_thumbDragging)
+            putThumb(m_panel.fileName.isEmpty() ? 0 : std::max<qint32>(0, m_player.getCurFrame()));
+        m_panel.curTime = TimeText::format(float(double(m_panel.totalSeconds) * thumbRatio()),
+                                           m_panel.curTimeLayout, 0);
+    }
     m_panel.rngStart = 3;
     m_panel.rngEnd = 3;
     m_panel.pause = 3;
@@ -540,9 +551,7 @@ void PlaybackControl::updateTickDisplay(qint32 cur)
 {
     if (!m_thumbDragging)
         putThumb(cur);
-    double ratio = m_panel.thumbCentre / m_trackWidth;
-    if (ratio < 0)
-        ratio = 0;
+    const double ratio = thumbRatio();
     m_panel.status = (m_playState == Paused ? QStringLiteral("暫停") : QStringLiteral("正在"))
         + QStringLiteral("播放，進度 ") + QString::number(qRound(ratio * 100))
         + QStringLiteral(" ％，播速 ") + QString::number(qRound(double(m_speed) / 10.0))

@@ -129,6 +129,8 @@ signals:
 private:
     void playEntry(const QString &entry);
     void applyFileMarks(const QString &marks);
+    // Where the thumb stands on the track, 0 to 1.
+    double thumbRatio() const;
     void putThumb(qint32 position);
     void updateTickDisplay(qint32 cur);
     void setTickEnabled(bool on);

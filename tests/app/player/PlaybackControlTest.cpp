@@ -7,6 +7,7 @@
 #include "PlaybackKit.h"
 #include "PositionControls.h"
 #include "TestMedia.h"
+#include "cut/TimeText.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,13 @@ TEST_F(Playback, EnterPlaysTheSegmentsOnceInOrderAndCtrlEnterCycles)
     EXPECT_EQ(pc.panel().rngStart, 3);
     EXPECT_EQ(tickUntilStopped(6000), (QList<int>{0, 1}));
     EXPECT_EQ(pc.playState(), PlaybackControl::Stopped);
+    // The handle and the clock tell the same place: where the device stands after the run.
+    {
+        const double at = pc.panel().thumbCentre / pc.trackWidth();
+        EXPECT_NEAR(at, double(player.getCurFrame()) / 100.0, 0.02);
+        EXPECT_EQ(pc.panel().curTime, TimeText::format(float(pc.panel().totalSeconds * at),
+                                                       pc.panel().curTimeLayout, 0));
+    }
 
     key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(pc.panel().frontPlay, 2);

@@ -25,7 +25,8 @@ public:
     virtual void closeLeftoverDevices() = 0;
     // Step mode 1, step sizes 5; the volume "not read yet" (-1).
     virtual void resetControlDefaults() = 0;
-    // The carried tools' paths (dealMyResource(-1)); with `deleteClip` the video clip is deleted.
+    // The tool set's installed tools (-1: none yet); with delExe the job, or the capture (set 0),
+    // is over.
     virtual void dealMyResource(int set, bool delExe) = 0;
     // Reads Trimvale.ini and List.ini; false when Trimvale.ini was not there.
     virtual bool loadSettings() = 0;

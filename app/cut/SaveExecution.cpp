@@ -143,7 +143,8 @@ SaveExecution::Step SaveExecution::cutSegments()
         m_parts << part;
         m_joinList += CutPlanner::joinItem(plan.family, part, i);
         if (i == 0) {
-            m_engine.tools().dealMyResource(m_job.toolSet, false);
+            if (!m_engine.tools().dealMyResource(m_job.toolSet, false))
+                return Step::Fail;   // a tool of the set is not installed
             if (plan.family == ToolFamily::WindowsMedia)
                 FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true,
                                             m_engine.tags().getWmvTagsPara(noTags));

@@ -1,31 +1,31 @@
-// ToolStore: the carried tools, their fixed names and folders, the numbered tool sets a job asks
-// for, and their removal after the job.
+// ToolStore: where the tools a job runs are installed, found by the names they are delivered
+// under, and the numbered tool sets a job asks for.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-// The tools are files delivered beside the program (our own builds) or found on PATH (Debian's
-// mp3gain). Before a job, dealMyResource copies the set's tools to their fixed names; when the
-// busy dialog closes they are deleted again. Tool files are created exclusively (never through
-// a file or link that is already there) with mode 0700; where the folder cannot run programs
-// (mounted noexec) a symbolic link to the delivered tool takes the copy's place.
+// Tools run where they are installed: our own programs in the program's tools folder (the build
+// tree's bin/ during development, <prefix>/libexec/trimvale once installed), Debian's tools on
+// PATH. Nothing is copied and nothing is written into any folder, so a Trimvale installed under a
+// read-only prefix runs every job.
 //
-// Paths: tempPath must be a private folder (PrivateTempFolder); appPath is the folder whose
-// "tools/" subfolder takes the Ogg tools and which holds the RealMedia tool. Both keep their
-// trailing "/".
+// A job names its tool set with dealMyResource; the accessors then give the set's tools (an
+// empty path for a tool the set does not use).
 class ToolStore
 {
 public:
-    // sourceFolder: where the delivered tools lie (the program's own folder).
+    // appPath: the program's folder; sourceFolder: the folder our delivered tools lie in (the
+    // program's folder when empty); tempPath: the private temporary folder. Folders keep their
+    // trailing "/".
     ToolStore(const QString &appPath, const QString &tempPath, const QString &sourceFolder);
 
     QString appPath() const { return m_appPath; }
     QString tempPath() const { return m_tempPath; }
     QString sourceFolder() const { return m_sourceFolder; }
 
-    // The fixed names (set by every dealMyResource call, and at construction).
     QString videoClip() const { return m_videoClip; }
     QString firstTool() const { return m_firstTool; }
     QString secondTool() const { return m_secondTool; }
@@ -33,28 +33,26 @@ public:
     QString oggCutter() const { return m_oggCutter; }
     QString oggJoiner() const { return m_oggJoiner; }
 
-    // Writes the set's tools (delExe false), or deletes every carried tool and renames the
-    // RealMedia libraries back (delExe true, set not 0), or deletes the video clip (set 0).
-    // Unknown sets write nothing; -1 only settles the paths.
-    void dealMyResource(int nResExe, bool delExe = false);
-    // One resource to one file: an existing file at path is deleted first. False when the
-    // resource is not delivered or the file cannot be written.
-    bool writeResourceFile(const QString &resourceName, const QString &path);
+    // Finds the set's tools (delExe false): true when every one of them is installed; a missing
+    // one is named on standard error. With delExe the job is over: set 0 lets the capture player
+    // go of the video clip; nothing is deleted, as nothing was made. Unknown sets find nothing;
+    // -1 clears the paths.
+    bool dealMyResource(int nResExe, bool delExe = false);
 
-    // The delivered file that holds a resource ("MP3SPLT", "REELWELD" …); empty when missing.
+    // The installed file of a resource ("MP3SPLT", "REELWELD" …); empty when it is missing.
     QString resourceSource(const QString &resourceName) const;
     // The program name a resource is delivered under ("trimvale-mp3splt", "ReelWelder" …).
     static QString deliveredName(const QString &resourceName);
+    // The folders searched before PATH, in order.
+    QStringList toolFolders() const;
 
     // Lets window events run (called twice per dealMyResource).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
-    // Asks the capture player to let go of the video clip before it is deleted.
+    // Asks the capture player to let go of the video clip when a capture is over.
     void setClipRelease(std::function<void(const QString &)> release) { m_clipRelease = std::move(release); }
 
 private:
-    void settlePaths();
     void pump() const;
-    void renameLibraries(bool toWorkingNames) const;
 
     QString m_appPath, m_tempPath, m_sourceFolder;
     QString m_videoClip, m_firstTool, m_secondTool, m_rmTool, m_oggCutter, m_oggJoiner;

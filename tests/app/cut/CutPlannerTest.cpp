@@ -13,9 +13,9 @@
 
 namespace {
 
-const CutPlanner::ToolPaths kTools{QStringLiteral("/tmp/t/~tmpTvl.exe"), QStringLiteral("/tmp/t/~tmpTvl2.exe"),
-                                   QStringLiteral("/app/~tmpTvl.exe"), QStringLiteral("/app/tools/~tmpTvl.exe"),
-                                   QStringLiteral("/app/tools/~tmpTvl2.exe")};
+const CutPlanner::ToolPaths kTools{QStringLiteral("/usr/libexec/trimvale/tool1"), QStringLiteral("/usr/libexec/trimvale/tool2"),
+                                   QStringLiteral("/usr/libexec/trimvale/trimvale-rmeditor"), QStringLiteral("/usr/libexec/trimvale/ReelSlicer"),
+                                   QStringLiteral("/usr/libexec/trimvale/ReelWelder")};
 
 struct Planned
 {
@@ -72,7 +72,7 @@ struct FamilyCase
     const char *join;
 };
 
-const QString T1 = QStringLiteral("/tmp/t/~tmpTvl.exe");
+const QString T1 = QStringLiteral("/usr/libexec/trimvale/tool1");
 
 } // namespace
 
@@ -80,53 +80,53 @@ TEST(CutPlannerTest, DisplayTextsOfTheNineFamilies)
 {
     const std::vector<FamilyCase> cases = {
         {"/m/a b.mp3", 200, {{1.5f, 60}, {75, 90.25f}},
-         "/tmp/t/~tmpTvl.exe -n \"/m/a b.mp3\" 00.01.50 01.00.00 -o ~tmpS001.mp3",
-         "/tmp/t/~tmpTvl.exe -n \"/m/a b.mp3\" 01.15.00 01.30.25 -o ~tmpS002.mp3",
+         "/usr/libexec/trimvale/tool1 -n \"/m/a b.mp3\" 00.01.50 01.00.00 -o ~tmpS001.mp3",
+         "/usr/libexec/trimvale/tool1 -n \"/m/a b.mp3\" 01.15.00 01.30.25 -o ~tmpS002.mp3",
          "cmd /C copy /B ~tmpS001.mp3+~tmpS002.mp3 \"/out/t.mp3\""},
         {"/m/a.mp2", 200, {{1, 2}, {3, 4}},
-         "/tmp/t/~tmpTvl.exe -n \"/m/a.mp2\" 00.01.00 00.02.00 -o ~tmpS001.mp3",
-         "/tmp/t/~tmpTvl.exe -n \"/m/a.mp2\" 00.03.00 00.04.00 -o ~tmpS002.mp3",
+         "/usr/libexec/trimvale/tool1 -n \"/m/a.mp2\" 00.01.00 00.02.00 -o ~tmpS001.mp3",
+         "/usr/libexec/trimvale/tool1 -n \"/m/a.mp2\" 00.03.00 00.04.00 -o ~tmpS002.mp3",
          "cmd /C copy /B ~tmpS001.mp3+~tmpS002.mp3 \"/out/t.mp2\""},
         {"/m/a.ogg", 200, {{61.5f, 125}, {0, 1}},
-         "/tmp/t/~tmpTvl.exe -n \"/m/a.ogg\" 01.01.50 02.05.00 -o ~tmpS001.ogg",
-         "/tmp/t/~tmpTvl.exe -n \"/m/a.ogg\" 00.00.00 00.01.00 -o ~tmpS002.ogg",
-         "/app/tools/~tmpTvl2.exe -o \"/out/t.ogg\"  ~tmpS001.ogg ~tmpS002.ogg"},
+         "/usr/libexec/trimvale/tool1 -n \"/m/a.ogg\" 01.01.50 02.05.00 -o ~tmpS001.ogg",
+         "/usr/libexec/trimvale/tool1 -n \"/m/a.ogg\" 00.00.00 00.01.00 -o ~tmpS002.ogg",
+         "/usr/libexec/trimvale/ReelWelder -o \"/out/t.ogg\"  ~tmpS001.ogg ~tmpS002.ogg"},
         {"/m/a.ogm", 200, {{65.25f, 70.5f}, {80, 90}},
-         "/app/tools/~tmpTvl.exe -f \"00:01:05.25000 00:01:10.50000\" \"/m/a.ogm\"",
-         "/app/tools/~tmpTvl.exe -f \"00:01:20.00000 00:01:30.00000\" \"/m/a.ogm\"",
-         "/app/tools/~tmpTvl2.exe -o \"/out/t.ogm\"  ~tmpS001.ogm ~tmpS002.ogm"},
+         "/usr/libexec/trimvale/ReelSlicer -f \"00:01:05.25000 00:01:10.50000\" \"/m/a.ogm\"",
+         "/usr/libexec/trimvale/ReelSlicer -f \"00:01:20.00000 00:01:30.00000\" \"/m/a.ogm\"",
+         "/usr/libexec/trimvale/ReelWelder -o \"/out/t.ogm\"  ~tmpS001.ogm ~tmpS002.ogm"},
         {"/m/a.rm", 4000, {{3725.25f, 3730}, {10, 20}},
-         "/app/~tmpTvl.exe -i \"/m/a.rm\" -o ~tmpS001.rm -s 0:01:02:05.25 -e 0:01:02:10.00"
+         "/usr/libexec/trimvale/trimvale-rmeditor -i \"/m/a.rm\" -o ~tmpS001.rm -s 0:01:02:05.25 -e 0:01:02:10.00"
          " -t \"\" -a \"\" -c \"\" -q \"\" -C \"\" -R 1",
-         "/app/~tmpTvl.exe -i \"/m/a.rm\" -o ~tmpS002.rm -s 0:00:00:10.00 -e 0:00:00:20.00"
+         "/usr/libexec/trimvale/trimvale-rmeditor -i \"/m/a.rm\" -o ~tmpS002.rm -s 0:00:00:10.00 -e 0:00:00:20.00"
          " -t \"\" -a \"\" -c \"\" -q \"\" -C \"\" -R 1",
-         "/app/~tmpTvl.exe -i ~tmpS001.rm -i ~tmpS002.rm  -o \"/out/t.rm\""
+         "/usr/libexec/trimvale/trimvale-rmeditor -i ~tmpS001.rm -i ~tmpS002.rm  -o \"/out/t.rm\""
          " -t \"\" -a \"\" -c \"\" -q \"\" -C \"\" -R 1"},
         {"/m/a.wmv", 100, {{0.5f, 10}, {95, 99.6f}},
-         "/tmp/t/~tmpTvl.exe -i \"/m/a.wmv\" -y -o ~tmpS001.wmv -start 00:00.00 -stop 00:11.00 -a ~tmpS.lst",
-         "/tmp/t/~tmpTvl.exe -i \"/m/a.wmv\" -y -o ~tmpS002.wmv -start 01:34.00 -stop 01:40.00 -a ~tmpS.lst",
-         "/tmp/t/~tmpTvl.exe -i ~tmpS001.wmv -i ~tmpS002.wmv  -y -o \"/out/t.wmv\" -a ~tmpS.lst"},
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS001.wmv -start 00:00.00 -stop 00:11.00 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS002.wmv -start 01:34.00 -stop 01:40.00 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i ~tmpS001.wmv -i ~tmpS002.wmv  -y -o \"/out/t.wmv\" -a ~tmpS.lst"},
         {"/m/a.wma", 100, {{0.5f, 10}, {95, 99.6f}},
-         "/tmp/t/~tmpTvl.exe -i \"/m/a.wma\" -y -o ~tmpS001.wma -start 00:00.50 -stop 00:10.00 -a ~tmpS.lst",
-         "/tmp/t/~tmpTvl.exe -i \"/m/a.wma\" -y -o ~tmpS002.wma -start 01:35.00 -stop 01:39.60 -a ~tmpS.lst",
-         "/tmp/t/~tmpTvl.exe -i ~tmpS001.wma -i ~tmpS002.wma  -y -o \"/out/t.wma\" -a ~tmpS.lst"},
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wma\" -y -o ~tmpS001.wma -start 00:00.50 -stop 00:10.00 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wma\" -y -o ~tmpS002.wma -start 01:35.00 -stop 01:39.60 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i ~tmpS001.wma -i ~tmpS002.wma  -y -o \"/out/t.wma\" -a ~tmpS.lst"},
         {"/m/a.mpg", 100, {{0.05f, 100}, {30, 45.5f}, {0, 20}, {90, 100}},
-         "/tmp/t/~tmpTvl.exe -s \"/m/a.mpg\" [-] -f -o ~tmpS001.mpg",
-         "/tmp/t/~tmpTvl.exe -s \"/m/a.mpg\" [00:30.00-00:45.50] -f -o ~tmpS002.mpg",
-         "/tmp/t/~tmpTvl.exe -j --force ~tmpS001.mpg ~tmpS002.mpg ~tmpS003.mpg ~tmpS004.mpg "
+         "/usr/libexec/trimvale/tool1 -s \"/m/a.mpg\" [-] -f -o ~tmpS001.mpg",
+         "/usr/libexec/trimvale/tool1 -s \"/m/a.mpg\" [00:30.00-00:45.50] -f -o ~tmpS002.mpg",
+         "/usr/libexec/trimvale/tool1 -j --force ~tmpS001.mpg ~tmpS002.mpg ~tmpS003.mpg ~tmpS004.mpg "
          " -f -o \"/out/t.mpg\""},
         {"/m/a.wav", 100, {{1.5f, 3}, {0, 1}},
-         "/tmp/t/~tmpTvl.exe \"/m/a.wav\" ~tmpS001.wav -start 1.50 -end 3.00",
-         "/tmp/t/~tmpTvl.exe \"/m/a.wav\" ~tmpS002.wav -start 0.00 -end 1.00",
-         "/tmp/t/~tmpTvl2.exe  ~tmpS001.wav ~tmpS002.wav \"/out/t.wav\""},
+         "/usr/libexec/trimvale/tool1 \"/m/a.wav\" ~tmpS001.wav -start 1.50 -end 3.00",
+         "/usr/libexec/trimvale/tool1 \"/m/a.wav\" ~tmpS002.wav -start 0.00 -end 1.00",
+         "/usr/libexec/trimvale/tool2  ~tmpS001.wav ~tmpS002.wav \"/out/t.wav\""},
         {"/m/a.ac3", 100, {{1, 2}, {3, 4}},
-         "/tmp/t/~tmpTvl.exe -core( -input \"/m/a.ac3\" -output ~tmpS001.ac3 -type ac3 -a )  -split( 1.00 2.00 )",
-         "/tmp/t/~tmpTvl.exe -core( -input \"/m/a.ac3\" -output ~tmpS002.ac3 -type ac3 -a )  -split( 3.00 4.00 )",
-         "/tmp/t/~tmpTvl.exe -core( -input ~tmpS.lst -prefix \"/out/t.ac3\" -type ac3 -join )"},
+         "/usr/libexec/trimvale/tool1 -core( -input \"/m/a.ac3\" -output ~tmpS001.ac3 -type ac3 -a )  -split( 1.00 2.00 )",
+         "/usr/libexec/trimvale/tool1 -core( -input \"/m/a.ac3\" -output ~tmpS002.ac3 -type ac3 -a )  -split( 3.00 4.00 )",
+         "/usr/libexec/trimvale/tool1 -core( -input ~tmpS.lst -prefix \"/out/t.ac3\" -type ac3 -join )"},
         {"/m/a.mid", 100, {{1, 2}, {3, 4}},
-         "/tmp/t/~tmpTvl.exe -from 1.00 -till 2.00 /m/a.mid ~tmpS001.mid",
-         "/tmp/t/~tmpTvl.exe -from 3.00 -till 4.00 /m/a.mid ~tmpS002.mid",
-         "/tmp/t/~tmpTvl2.exe  ~tmpS001.mid ~tmpS002.mid ~tmpCvt.mid"},
+         "/usr/libexec/trimvale/tool1 -from 1.00 -till 2.00 /m/a.mid ~tmpS001.mid",
+         "/usr/libexec/trimvale/tool1 -from 3.00 -till 4.00 /m/a.mid ~tmpS002.mid",
+         "/usr/libexec/trimvale/tool2  ~tmpS001.mid ~tmpS002.mid ~tmpCvt.mid"},
     };
     for (const FamilyCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -156,7 +156,7 @@ TEST(CutPlannerTest, ArgumentsCarryTheSameWordsWithoutQuoting)
     EXPECT_EQ(mp3.join.target, QStringLiteral("/out/t.mp3"));
 
     const Planned ogm = plan(QStringLiteral("/m/a.ogm"), 200, {{65.25f, 70.5f}});
-    EXPECT_EQ(ogm.cutArgs[0], (QStringList{"/app/tools/~tmpTvl.exe", "-f", "00:01:05.25000 00:01:10.50000", "/m/a.ogm"}));
+    EXPECT_EQ(ogm.cutArgs[0], (QStringList{"/usr/libexec/trimvale/ReelSlicer", "-f", "00:01:05.25000 00:01:10.50000", "/m/a.ogm"}));
 
     const Planned mpg = plan(QStringLiteral("/m/a.mpg"), 100, {{0.05f, 100}, {30, 45.5f}});
     EXPECT_EQ(mpg.join.arguments,

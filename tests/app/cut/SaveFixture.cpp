@@ -122,8 +122,12 @@ QStringList SaveFixture::leftovers(const QString &folder)
 
 QStringList SaveFixture::toolsLeft() const
 {
+    // Tools run where they are installed: a job writes nothing into the program's folder or the
+    // private temporary folder.
     QStringList found;
-    for (const QString &folder : {tempFolder, appFolder, appFolder + QStringLiteral("tools/")})
-        found += QDir(folder).entryList({QStringLiteral("~tmpTvl*")}, QDir::Files | QDir::System);
+    for (const QString &folder : {tempFolder, appFolder})
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                          | QDir::NoDotAndDotDot))
+            found << folder + name;
     return found;
 }

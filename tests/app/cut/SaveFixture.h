@@ -45,6 +45,7 @@ protected:
     static QByteArray bytes(const QString &path);
     // Names in the folder that a job must not leave behind.
     static QStringList leftovers(const QString &folder);
+    // What a job left in the program's folder and the temporary folder (nothing, ever).
     QStringList toolsLeft() const;
     static bool haveBinary(const char *name);
 

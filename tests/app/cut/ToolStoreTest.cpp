@@ -1,14 +1,17 @@
-// Tool store: the private folder, the tool sets under their fixed names, exclusive creation
-// over planted links, the RealMedia library renames, and deletion after a job.
+// Tool store: the tool sets found where they are installed (program folder, libexec, PATH), with
+// nothing written anywhere; and the private temporary folder.
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +24,6 @@ void writeText(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A program folder with stand-ins for every delivered tool, and a private temporary folder.
@@ -46,12 +43,14 @@ protected:
             writeText(bin + ToolStore::deliveredName(QLatin1String(r)), QByteArray("tool ") + r);
     }
 
-    QStringList toolFiles() const
+    // Every file under the test's folders: the delivered tools and nothing else.
+    QStringList allFiles() const
     {
         QStringList found;
-        for (const QString &folder : {temp, app, app + QStringLiteral("tools/")})
-            for (const QString &name : QDir(folder).entryList({QStringLiteral("~tmpTvl*")}, QDir::Files | QDir::System))
-                found << QDir(folder).filePath(name);
+        QDirIterator it(root.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
         return found;
     }
 
@@ -61,89 +60,81 @@ protected:
 
 } // namespace
 
-TEST_F(ToolStoreTest, SetsWriteTheirToolsUnderTheFixedNames)
+TEST_F(ToolStoreTest, SetsRunTheirToolsWhereTheyAreInstalled)
 {
     ToolStore store(app, temp, bin);
+    const QStringList before = allFiles();
     struct Case
     {
         int set;
-        QList<QPair<QString, QByteArray>> files;
+        // first, second, RealMedia, Ogg cutter, Ogg joiner (delivered names; empty: unused)
+        std::array<const char *, 5> tools;
     };
-    const QList<Case> cases = {
-        {-1, {}},
-        {1, {{temp + "~tmpTvl.exe", "tool MPGTX"}}},
-        {3, {{temp + "~tmpTvl.exe", "tool MP3SPLT"}, {temp + "~tmpTvl2.exe", "tool MP3GAIN"}}},
-        {9, {{temp + "~tmpTvl.exe", "tool RIFFCLIP2"}, {temp + "~tmpTvl2.exe", "tool RIFFJOIN"}}},
-        {18, {{temp + "~tmpTvl.exe", "tool MP3SPLT"}, {app + "tools/~tmpTvl2.exe", "tool REELWELD"}}},
-        {21, {{app + "tools/~tmpTvl.exe", "tool REELSLICE"}, {app + "tools/~tmpTvl2.exe", "tool REELWELD"}}},
-        {17, {{app + "~tmpTvl.exe", "tool RMEDITOR"}}},
-        {42, {}},
+    const Case cases[] = {
+        {-1, {"", "", "", "", ""}},
+        {1, {"trimvale-mpgtx", "", "", "", ""}},
+        {2, {"trimvale-asfcut", "", "", "", ""}},
+        {3, {"trimvale-mp3splt", "mp3gain", "", "", ""}},
+        {9, {"riffclip", "riffjoin", "", "", ""}},
+        {10, {"trimvale-midicut", "trimvale-midicat", "", "", ""}},
+        {17, {"", "", "trimvale-rmeditor", "", ""}},
+        {18, {"trimvale-mp3splt", "", "", "", "ReelWelder"}},
+        {19, {"chipsaw", "", "", "", ""}},
+        {20, {"trimvale-besplit", "", "", "", ""}},
+        {21, {"", "", "", "ReelSlicer", "ReelWelder"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);
-        store.dealMyResource(c.set, false);
-        QStringList expected;
-        for (const auto &[path, bytes] : c.files) {
-            expected << path;
-            EXPECT_EQ(readBytes(path), bytes) << path.toStdString();
-            EXPECT_TRUE(QFileInfo(path).isExecutable());
-        }
-        QStringList found = toolFiles();
-        found.sort();
-        expected.sort();
-        EXPECT_EQ(found, expected);
-        store.dealMyResource(1, true);
-        EXPECT_TRUE(toolFiles().isEmpty());
+        EXPECT_TRUE(store.dealMyResource(c.set, false));
+        const QString got[] = {store.firstTool(), store.secondTool(), store.rmTool(), store.oggCutter(),
+                               store.oggJoiner()};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(got[k], *c.tools[k] ? bin + QLatin1String(c.tools[k]) : QString()) << k;
+        store.dealMyResource(c.set, true);
     }
+    EXPECT_FALSE(store.dealMyResource(42, false));
+    // Nothing was copied, renamed or written anywhere.
+    EXPECT_EQ(allFiles(), before);
 }
 
-TEST_F(ToolStoreTest, RealMediaLibrariesTakeTheirWorkingNamesForTheJobOnly)
+TEST_F(ToolStoreTest, InstalledProgramsAreFoundInLibexecThenOnThePath)
 {
-    const QString tools = app + QStringLiteral("tools/");
-    writeText(tools + "Trimvale1.dll", "one");
-    writeText(tools + "Trimvale2.dll", "two");
-    ToolStore store(app, temp, bin);
-    store.dealMyResource(17, false);
-    EXPECT_EQ(readBytes(tools + "rmme3260.dll"), "one");
-    EXPECT_EQ(readBytes(tools + "rmto3260.dll"), "two");
-    EXPECT_FALSE(QFile::exists(tools + "Trimvale1.dll"));
-    store.dealMyResource(17, false);   // already renamed: the tool is still written
-    EXPECT_TRUE(QFile::exists(store.rmTool()));
-    store.dealMyResource(1, true);
-    EXPECT_EQ(readBytes(tools + "Trimvale1.dll"), "one");
-    EXPECT_EQ(readBytes(tools + "Trimvale2.dll"), "two");
-    EXPECT_FALSE(QFile::exists(store.rmTool()));
+    // <prefix>/bin holds Trimvale; the programs only it runs lie in <prefix>/libexec/trimvale.
+    const QString prefix = root.path() + QStringLiteral("/usr/");
+    writeText(prefix + "libexec/trimvale/ReelSlicer", "installed cutter");
+    QDir().mkpath(prefix + "bin");
+    ToolStore store(prefix + "bin/", temp, prefix + "bin/");
+    ASSERT_TRUE(QFile::setPermissions(prefix + "libexec/trimvale/ReelSlicer", QFile::ExeOwner | QFile::ReadOwner));
+    store.dealMyResource(21, false);
+    EXPECT_EQ(store.oggCutter(), QDir::cleanPath(prefix + "libexec/trimvale/ReelSlicer"));
+    // Debian's tools come from PATH.
+    const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
+    qputenv("PATH", QFile::encodeName(bin));
+    ASSERT_TRUE(QFile::setPermissions(bin + "mp3gain", QFile::ExeOwner | QFile::ReadOwner));
+    store.dealMyResource(3, false);
+    EXPECT_EQ(store.secondTool(), bin + "mp3gain");
+    qputenv("PATH", QFile::encodeName(path));
 }
 
-TEST_F(ToolStoreTest, APlantedLinkIsReplacedNeverWrittenThrough)
-{
-    const QString victim = root.path() + QStringLiteral("/victim");
-    writeText(victim, "keep me");
-    ToolStore store(app, temp, bin);
-    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(store.firstTool()).constData()), 0);
-    store.dealMyResource(1, false);
-    EXPECT_EQ(readBytes(victim), "keep me");
-    EXPECT_FALSE(QFileInfo(store.firstTool()).isSymLink());
-    EXPECT_EQ(readBytes(store.firstTool()), "tool MPGTX");
-}
-
-TEST_F(ToolStoreTest, AMissingToolWritesNothingAndTheVideoClipGoesAlone)
+TEST_F(ToolStoreTest, AMissingToolFailsItsSetAndTheVideoClipIsUsedInPlace)
 {
     QFile::remove(bin + QStringLiteral("ReelSlicer"));
     ToolStore store(app, temp, bin);
-    store.dealMyResource(21, false);
-    EXPECT_FALSE(QFile::exists(store.oggCutter()));
-    EXPECT_TRUE(QFile::exists(store.oggJoiner()));
+    const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
+    qputenv("PATH", QFile::encodeName(root.path() + QStringLiteral("/nowhere")));
+    EXPECT_FALSE(store.dealMyResource(21, false));
+    qputenv("PATH", QFile::encodeName(path));
+    EXPECT_EQ(store.oggCutter(), QString());
+    EXPECT_EQ(store.oggJoiner(), bin + "ReelWelder");
 
     writeText(bin + "trimvale-clip.wmv", "clip");
     QStringList released;
     store.setClipRelease([&](const QString &p) { released << p; });
-    store.dealMyResource(0, false);
-    EXPECT_EQ(readBytes(store.videoClip()), "clip");
+    EXPECT_TRUE(store.dealMyResource(0, false));
+    EXPECT_EQ(store.videoClip(), bin + "trimvale-clip.wmv");
     store.dealMyResource(0, true);
-    EXPECT_FALSE(QFile::exists(store.videoClip()));
+    EXPECT_TRUE(QFile::exists(bin + "trimvale-clip.wmv"));   // the delivered clip stays
     EXPECT_EQ(released, QStringList{store.videoClip()});
-    EXPECT_TRUE(QFile::exists(store.oggJoiner()));   // set 0 deletes the clip only
 }
 
 TEST(PrivateTempFolderTest, OnlyAFolderOfOurOwnClosedToOthersIsAccepted)

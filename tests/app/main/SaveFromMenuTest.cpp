@@ -172,3 +172,150 @@ TEST_F(SaveFromMenuTest, SplitFromTheMenu)
 }
 
 }  // namespace
+
+namespace {
+
+// A program folder that holds the only copy of the tools and cannot be written: trims and splits
+// of the families whose tools once had to be copied next to the program (Ogg Media, RealMedia)
+// and of MP3 still run, and the folder is left as it was.
+class ReadOnlyProgramFolder : public ::testing::TestWithParam<const char *>
+{
+protected:
+    static QTemporaryDir *program;
+    static QStringList programFiles;
+
+    static QStringList listing(const QString &folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+
+    static void SetUpTestSuite()
+    {
+        program = new QTemporaryDir;
+        const QString built = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
+        for (const char *name : {"ReelSlicer", "ReelWelder", "trimvale-mp3splt", "trimvale-rmeditor"})
+            ASSERT_TRUE(QFile::copy(built + name, program->path() + "/" + name)) << name;
+        programFiles = listing(program->path());
+        QFile::setPermissions(program->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+    static void TearDownTestSuite()
+    {
+        QFile::setPermissions(program->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        delete program;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mediaDir.isValid());
+        ASSERT_TRUE(configDir.isValid());
+        const QString ext = GetParam();
+        source = mediaDir.path() + "/movie source." + ext;
+        out = mediaDir.path() + "/out";
+        QDir().mkpath(out);
+        ASSERT_TRUE(makeSource(ext)) << ext.toStdString();
+
+        MainSession::Options options;
+        options.appFolder = program->path() + "/";
+        options.configFolder = configDir.path() + "/";
+        options.useInstanceChannel = false;
+        options.openHelpPages = false;
+        session = std::make_unique<MainSession>(options);
+        ASSERT_TRUE(session->start(source));
+        ASSERT_EQ(session->mainWindow().player().FileName(), source);
+        session->mainWindow().playback().pausePrFn();
+    }
+    void TearDown() override
+    {
+        if (!session)
+            return;
+        session->mainWindow().playback().ranges().clearMarks();
+        session->mnuEnd_Click(1);
+    }
+
+    static bool run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool makeSource(const QString &ext)
+    {
+        const QStringList tone = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                  "sine=f=440:sample_rate=44100:d=6"};
+        if (ext == "mp3")
+            return run("ffmpeg", tone + QStringList{"-c:a", "libmp3lame", source});
+        if (ext == "rm")
+            return run("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                             "testsrc=size=160x120:rate=25:d=6", "-f", "lavfi", "-i",
+                                             "sine=f=440:sample_rate=44100:d=6", "-c:v", "rv20", "-g", "25",
+                                             "-c:a", "ac3", "-f", "rm", source});
+        const QString pictures = mediaDir.path() + "/pictures.m4v";
+        return run("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=size=160x120:rate=25:d=6", "-c:v", "mpeg4", "-bf", "0",
+                                         "-g", "25", "-f", "m4v", pictures})
+            && run(QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/ogmfixture",
+                   {"-o", source, "video:m4v=" + pictures, "vorbis:seconds=6"});
+    }
+
+    void mark(double from, double to)
+    {
+        MCI &player = session->mainWindow().player();
+        const double unitsPerSecond = player.getTotalFrames() / double(player.getTotalSeconds());
+        session->mainWindow().playback().ranges().setMark(qint32(from * unitsPerSecond), qint32(to * unitsPerSecond));
+        session->mainWindow().playback().syncMarkButtons();
+        session->mainWindow().render();
+    }
+
+    // ffmpeg reads the file to its end without a complaint; its length in seconds.
+    static double readsCleanly(const QString &path)
+    {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0 || !p.readAllStandardError().isEmpty())
+            return -1;
+        return p.readAllStandardOutput().trimmed().toDouble();
+    }
+
+    QTemporaryDir mediaDir, configDir;
+    QString source, out;
+    std::unique_ptr<MainSession> session;
+};
+QTemporaryDir *ReadOnlyProgramFolder::program = nullptr;
+QStringList ReadOnlyProgramFolder::programFiles;
+
+TEST_P(ReadOnlyProgramFolder, TrimAndSplitRunTheToolsWhereTheyLie)
+{
+    const QString ext = GetParam();
+    mark(0.5, 2.5);
+    mark(3.5, 5.0);
+    {
+        AutoAnswer answers(out + "/trimmed");
+        answers.prompter = &session->prompter();
+        answers.mainWindow = &session->mainWindow();
+        session->mainWindow().menus().mnuSaveRng->trigger();
+        const QString result = out + "/trimmed." + ext;
+        ASSERT_TRUE(QFileInfo::exists(result)) << answers.boxes.join("\n---\n").toStdString();
+        EXPECT_NEAR(readsCleanly(result), 3.5, 1.2);
+    }
+    {
+        AutoAnswer answers(out);
+        answers.prompter = &session->prompter();
+        answers.mainWindow = &session->mainWindow();
+        session->mainWindow().menus().mnuSaveCut->trigger();
+        for (const char *name : {"split_001.", "split_002."}) {
+            const QString result = out + "/" + name + ext;
+            ASSERT_TRUE(QFileInfo::exists(result)) << answers.boxes.join("\n---\n").toStdString();
+            EXPECT_GT(readsCleanly(result), 1.0) << name;
+        }
+    }
+    EXPECT_EQ(listing(program->path()), programFiles);
+}
+
+std::string familyName(const ::testing::TestParamInfo<const char *> &info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadOnlyProgramFolder, ::testing::Values("ogm", "mp3", "rm"), familyName);
+
+}  // namespace

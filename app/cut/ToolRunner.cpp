@@ -1,66 +1,20 @@
-// ToolRunner: child processes through posix_spawn, waited for on a pidfd, and the in-process
-// byte concatenation that stands in for "copy /B".
+// ToolRunner: tools run through the shared child-process helper, and the in-process byte
+// concatenation that stands in for "copy /B".
 #include "cut/ToolRunner.h"
+
+#include "ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <string>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-constexpr int kWaitSliceMs = 50;
-constexpr int kTermGraceMs = 2000;
 constexpr off_t kCopySlice = off_t(16) << 20;
-
-int openPidFd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
-// Waits up to `ms` for the child to end; true when it has (the status is then collected).
-bool waitChild(pid_t pid, int pidfd, int ms, int &status)
-{
-    if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        ::poll(&p, 1, ms);
-    } else {
-        ::usleep(useconds_t(ms) * 1000);
-    }
-    pid_t got;
-    do
-        got = ::waitpid(pid, &status, WNOHANG);
-    while (got < 0 && errno == EINTR);
-    return got == pid || got < 0;
-}
-
-// Ends the child and everything it started: SIGTERM to its group, SIGKILL when it lingers.
-void endChild(pid_t pid, int pidfd)
-{
-    int status = 0;
-    ::kill(-pid, SIGTERM);
-    for (int waited = 0; waited < kTermGraceMs; waited += kWaitSliceMs)
-        if (waitChild(pid, pidfd, kWaitSliceMs, status))
-            return;
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-}
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -111,103 +65,38 @@ ToolRunner::Result ToolRunner::run(const ToolCommand &command, QString *output)
     if (command.program.isEmpty())
         return Result::NotStarted;
 
-    std::vector<std::string> words;
-    words.push_back(QFile::encodeName(command.program).toStdString());
+    process::Spawn spawn;
+    spawn.argv.push_back(QFile::encodeName(command.program).toStdString());
     for (const QString &a : command.arguments)
-        words.push_back(QFile::encodeName(a).toStdString());
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2] = {-1, -1};
-    if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return Result::NotStarted;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (output) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    } else if (m_passOutput) {
-        posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    const std::string folder = QFile::encodeName(m_workingFolder).toStdString();
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF
-                                        | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (pipeFds[1] >= 0)
-        ::close(pipeFds[1]);
-    if (rc != 0) {
-        if (pipeFds[0] >= 0)
-            ::close(pipeFds[0]);
-        return Result::NotStarted;
-    }
-
-    const int pidfd = openPidFd(pid);
-    int readFd = pipeFds[0];
-    QByteArray collected;
-    bool ended = false;
-    int status = 0;
-    Result result = Result::Finished;
-    for (;;) {
-        if (readFd >= 0) {
-            // Sleep on the pipe and the child together; read whatever arrived.
-            pollfd fds[2] = {{readFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-            ::poll(fds, pidfd >= 0 ? 2 : 1, kWaitSliceMs);
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                char buffer[65536];
-                const ssize_t got = ::read(readFd, buffer, sizeof buffer);
-                if (got > 0) {
-                    collected.append(buffer, got);
-                } else if (got == 0 || errno != EINTR) {
-                    ::close(readFd);
-                    readFd = -1;
-                }
-            }
-            if (!ended)
-                ended = waitChild(pid, -1, 0, status);
-        } else if (!ended) {
-            ended = waitChild(pid, pidfd, kWaitSliceMs, status);
+        spawn.argv.push_back(QFile::encodeName(a).toStdString());
+    spawn.workingFolder = QFile::encodeName(m_workingFolder).toStdString();
+    spawn.output = output ? process::Spawn::Output::Capture
+                          : m_passOutput ? process::Spawn::Output::ToStandardError : process::Spawn::Output::Discard;
+    bool started = false;
+    const process::Outcome outcome = process::run(spawn, [this, &started] {
+        // Asked once before the start: a stop pressed before the tool runs is seen at the next step.
+        if (!started) {
+            started = true;
+            return true;
         }
-        if (ended && readFd < 0)
-            break;
         pump();
-        if (stopRequested()) {
-            if (!ended)
-                endChild(pid, pidfd);
-            result = Result::Stopped;
-            break;
-        }
-    }
-    if (readFd >= 0)
-        ::close(readFd);
-    if (pidfd >= 0)
-        ::close(pidfd);
-    if (result == Result::Finished && WIFEXITED(status))
-        m_lastExitCode = WEXITSTATUS(status);
+        return !stopRequested();
+    });
     if (output)
-        *output = QString::fromUtf8(collected);
-    return result;
+        *output = QString::fromUtf8(outcome.output);
+    switch (outcome.how) {
+    case process::Outcome::How::NotStarted:
+        return Result::NotStarted;
+    case process::Outcome::How::Stopped:
+    case process::Outcome::How::TimedOut:
+        return Result::Stopped;
+    case process::Outcome::How::Exited:
+        m_lastExitCode = outcome.exitCode;
+        return Result::Finished;
+    case process::Outcome::How::Signalled:
+        break;
+    }
+    return Result::Finished;
 }
 
 ToolRunner::Result ToolRunner::concatenate(const ToolCommand &command)

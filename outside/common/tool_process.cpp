@@ -1,14 +1,9 @@
 // Tool processes of the outside roles.
 #include "tool_process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ChildProcess.h"
 
-extern char** environ;
+#include <csignal>
 
 namespace outside {
 
@@ -26,7 +21,7 @@ void catchStopSignals() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;   // no restart: a blocked read returns, and the signal is passed on
+    sa.sa_flags = 0;   // no restart: a blocked wait returns and the stop check sees the signal
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &sa, nullptr);
 }
@@ -37,63 +32,18 @@ int stopSignal() {
 
 ToolRun runTool(const std::vector<std::string>& argv) {
     ToolRun run;
-    if (argv.empty())
-        return run;
-    int pipeFd[2];
-    if (::pipe2(pipeFd, O_CLOEXEC) != 0)
-        return run;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], STDERR_FILENO);
-
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    pid_t pid = -1;
-    if (g_stopSignal) {
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
-        return run;
-    }
-    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFd[1]);
-    if (rc != 0) {
-        ::close(pipeFd[0]);
-        return run;
-    }
-    // The tool usually shares the signal with us (it is in our process group); passing it on
-    // covers a signal sent to this process alone.
-    bool passedOn = false;
-    auto passOn = [&] {
-        if (g_stopSignal && !passedOn) {
-            ::kill(pid, g_stopSignal);
-            passedOn = true;
-        }
-    };
-    char buffer[8192];
-    for (;;) {
-        passOn();
-        ssize_t n = ::read(pipeFd[0], buffer, sizeof buffer);
-        if (n > 0) {
-            run.output.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    ::close(pipeFd[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-        passOn();
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    process::Spawn spawn;
+    spawn.argv = argv;
+    spawn.searchPath = true;
+    spawn.output = process::Spawn::Output::Capture;
+    // The tool stays in our process group: a stop sent to the group reaches it too; one sent to
+    // this process alone ends it through the stop check.
+    spawn.ownGroup = false;
+    spawn.defaultSignals = false;
+    const process::Outcome outcome = process::run(spawn, [] { return g_stopSignal == 0; });
+    run.output = outcome.output;
+    if (outcome.how == process::Outcome::How::Exited)
+        run.exitCode = outcome.exitCode;
     return run;
 }
 

@@ -13,7 +13,8 @@ struct ToolRun {
 };
 
 // argv[0] is looked up on PATH. Standard input is /dev/null. After a stop signal (see
-// catchStopSignals) no tool is started, and a running one is passed the signal and awaited.
+// catchStopSignals) no tool is started, and a running one is ended (SIGTERM, then SIGKILL) and
+// awaited.
 ToolRun runTool(const std::vector<std::string>& argv);
 
 // Makes SIGTERM, SIGINT and SIGHUP end the role in order rather than on the spot, so that what

@@ -2,6 +2,9 @@
 // private temporary folder.
 #include "MidiRender.h"
 
+#include "ChildProcess.h"
+#include "PrivateFolder.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,14 +23,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mci {
 
@@ -97,16 +95,6 @@ bool isSoundfont(const std::string& path)
     char head[12] = {};
     return in.read(head, 12) && std::memcmp(head, "RIFF", 4) == 0
         && std::memcmp(head + 8, "sfbk", 4) == 0;
-}
-
-bool ensurePrivate(const std::string& folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 uint32_t le32(const unsigned char* p)
@@ -243,51 +231,14 @@ std::string renderer()
 }
 
 // Runs the renderer without a shell, stdin from /dev/null and its output discarded; true when
-// it ended normally with status 0.
+// it ended normally with status 0 within the time limit.
 bool runRenderer(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        return false;
-
-    const auto limit = std::chrono::steady_clock::now() + kRenderLimit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() > limit) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    process::Spawn spawn;
+    spawn.argv = args;
+    spawn.ownGroup = false;
+    const double limit = std::chrono::duration<double>(kRenderLimit).count();
+    return process::run(spawn, {}, limit).succeeded();
 }
 
 bool holdsSound(const std::string& wav)
@@ -414,23 +365,6 @@ std::string soundfont()
     return {};
 }
 
-std::string privateFolder()
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::string folder = std::string(runtime) + "/trimvale";
-        if (ensurePrivate(folder))
-            return folder + "/";
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string folder = base + "/trimvale-" + std::to_string(::geteuid());
-    if (ensurePrivate(folder))
-        return folder + "/";
-    return {};
-}
-
 std::shared_ptr<const MidiWave> render(const std::string& path)
 {
     const std::optional<MidiSpan> span = findMidi(path);
@@ -463,7 +397,7 @@ std::shared_ptr<const MidiWave> render(const std::string& path)
         }
     }
 
-    const std::string folder = privateFolder();
+    const std::string folder = process::privateFolder();
     if (folder.empty())
         return nullptr;
     const std::string wav = makeUnique(folder, "midi-", ".wav");

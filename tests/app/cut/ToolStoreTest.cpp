@@ -137,29 +137,16 @@ TEST_F(ToolStoreTest, AMissingToolFailsItsSetAndTheVideoClipIsUsedInPlace)
     EXPECT_EQ(released, QStringList{store.videoClip()});
 }
 
-TEST(PrivateTempFolderTest, OnlyAFolderOfOurOwnClosedToOthersIsAccepted)
+// The folder rules themselves are the child-process library's (tests/platform/process); the Qt
+// form hands paths through unchanged.
+TEST(PrivateTempFolderTest, TheQtFormUsesTheSharedRules)
 {
     QTemporaryDir root;
-    const QString fresh = root.path() + QStringLiteral("/fresh");
-    ASSERT_TRUE(PrivateTempFolder::ensure(fresh));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(PrivateTempFolder::ensure(fresh));   // reused
-
     const QString open = root.path() + QStringLiteral("/open");
     QDir().mkpath(open);
     ::chmod(QFile::encodeName(open).constData(), 0777);
     EXPECT_FALSE(PrivateTempFolder::ensure(open));
-
-    const QString link = root.path() + QStringLiteral("/link");
-    ASSERT_EQ(::symlink(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()), 0);
-    EXPECT_FALSE(PrivateTempFolder::ensure(link));
-
-    const QString file = root.path() + QStringLiteral("/file");
-    writeText(file, "x");
-    EXPECT_FALSE(PrivateTempFolder::ensure(file));
-
+    EXPECT_TRUE(PrivateTempFolder::ensure(root.path() + QStringLiteral("/fresh")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path()));
     EXPECT_EQ(PrivateTempFolder::settle(), root.path() + QStringLiteral("/trimvale/"));
 }

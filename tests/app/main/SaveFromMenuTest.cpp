@@ -78,6 +78,44 @@ private:
     int m_waits = 0;
 };
 
+// A session on `source` started from `programFolder` (settings in `configFolder`), paused, with
+// the Qt prompter; the test's assertion fails when the file does not open.
+std::unique_ptr<MainSession> startSession(const QString &programFolder, const QString &configFolder,
+                                          const QString &toolSource, const QString &source)
+{
+    MainSession::Options options;
+    options.appFolder = programFolder;
+    options.configFolder = configFolder;
+    options.toolSource = toolSource;
+    options.useInstanceChannel = false;
+    options.openHelpPages = false;
+    auto session = std::make_unique<MainSession>(options);
+    EXPECT_TRUE(session->start(source));
+    EXPECT_EQ(session->mainWindow().player().FileName(), source);
+    session->mainWindow().playback().pausePrFn();
+    return session;
+}
+
+// Leaving with segments marked would ask first: they are cleared, and the session ends
+// without saving its settings.
+void endSession(std::unique_ptr<MainSession> &session)
+{
+    if (!session)
+        return;
+    session->mainWindow().playback().ranges().clearMarks();
+    session->mnuEnd_Click(1);
+}
+
+// Marks from..to seconds as a closed segment.
+void markSeconds(MainSession &session, double from, double to)
+{
+    MCI &player = session.mainWindow().player();
+    const double unitsPerSecond = player.getTotalFrames() / double(player.getTotalSeconds());
+    session.mainWindow().playback().ranges().setMark(qint32(from * unitsPerSecond), qint32(to * unitsPerSecond));
+    session.mainWindow().playback().syncMarkButtons();
+    session.mainWindow().render();
+}
+
 class SaveFromMenuTest : public ::testing::Test
 {
 protected:
@@ -94,35 +132,11 @@ protected:
                                 "-map_metadata", "-1", "-y", source});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 
-        MainSession::Options options;
-        options.appFolder = appDir.path() + "/";
-        options.configFolder = options.appFolder;
-        options.toolSource = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
-        options.useInstanceChannel = false;
-        options.openHelpPages = false;
-        session = std::make_unique<MainSession>(options);
-        ASSERT_TRUE(session->start(source));
-        ASSERT_EQ(session->mainWindow().player().FileName(), source);
-        session->mainWindow().playback().pausePrFn();
+        session = startSession(appDir.path() + "/", appDir.path() + "/",
+                               QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/", source);
     }
-    void TearDown() override
-    {
-        if (!session)
-            return;
-        // Leaving with segments marked would ask first: they are cleared.
-        session->mainWindow().playback().ranges().clearMarks();
-        session->mnuEnd_Click(1);
-    }
-
-    // Marks from..to seconds as a closed segment.
-    void mark(double from, double to)
-    {
-        MCI &player = session->mainWindow().player();
-        const double unitsPerSecond = player.getTotalFrames() / double(player.getTotalSeconds());
-        session->mainWindow().playback().ranges().setMark(qint32(from * unitsPerSecond), qint32(to * unitsPerSecond));
-        session->mainWindow().playback().syncMarkButtons();
-        session->mainWindow().render();
-    }
+    void TearDown() override { endSession(session); }
+    void mark(double from, double to) { markSeconds(*session, from, to); }
 
     // Seconds of sound in a 16-bit mono 8000 Hz WAV file.
     static double seconds(const QString &path) { return (QFileInfo(path).size() - 44) / 16000.0; }
@@ -217,23 +231,9 @@ protected:
         QDir().mkpath(out);
         ASSERT_TRUE(makeSource(ext)) << ext.toStdString();
 
-        MainSession::Options options;
-        options.appFolder = program->path() + "/";
-        options.configFolder = configDir.path() + "/";
-        options.useInstanceChannel = false;
-        options.openHelpPages = false;
-        session = std::make_unique<MainSession>(options);
-        ASSERT_TRUE(session->start(source));
-        ASSERT_EQ(session->mainWindow().player().FileName(), source);
-        session->mainWindow().playback().pausePrFn();
+        session = startSession(program->path() + "/", configDir.path() + "/", QString(), source);
     }
-    void TearDown() override
-    {
-        if (!session)
-            return;
-        session->mainWindow().playback().ranges().clearMarks();
-        session->mnuEnd_Click(1);
-    }
+    void TearDown() override { endSession(session); }
 
     static bool run(const QString &program, const QStringList &args)
     {
@@ -260,14 +260,7 @@ protected:
                    {"-o", source, "video:m4v=" + pictures, "vorbis:seconds=6"});
     }
 
-    void mark(double from, double to)
-    {
-        MCI &player = session->mainWindow().player();
-        const double unitsPerSecond = player.getTotalFrames() / double(player.getTotalSeconds());
-        session->mainWindow().playback().ranges().setMark(qint32(from * unitsPerSecond), qint32(to * unitsPerSecond));
-        session->mainWindow().playback().syncMarkButtons();
-        session->mainWindow().render();
-    }
+    void mark(double from, double to) { markSeconds(*session, from, to); }
 
     // ffmpeg reads the file to its end without a complaint; its length in seconds.
     static double readsCleanly(const QString &path)

@@ -1,4 +1,4 @@
-// SaveExecution: steps 10–16 of a save, from the busy dialog to the finished files.
+// SaveExecution: steps 10–16 of a save, from the busy dialog to the finished files, as a job plan.
 #include "cut/SaveExecution.h"
 
 #include "core/FileObject.h"
@@ -21,7 +21,7 @@ QString crLf()
 } // namespace
 
 SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
-    : m_engine(engine), m_job(job), m_plan(job.plan), m_busy(engine.prompter(), engine.tools())
+    : m_engine(engine), m_job(job), m_plan(job.plan), m_runner(engine.prompter(), engine.tools(), engine.runner())
 {
 }
 
@@ -61,104 +61,96 @@ void SaveExecution::removeFile(const QString &path, bool release)
     QFile::remove(path);
 }
 
-void SaveExecution::removeTemporaries()
+JobRunner::Plan SaveExecution::plan()
 {
-    const FileObject files;
-    files.DeleteFile(inFolder(QStringLiteral("~tmpS*.*")));
-    files.DeleteFile(inFolder(QStringLiteral("~tmpCvt*.*")));
-}
-
-SaveExecution::Step SaveExecution::checkStop()
-{
-    m_engine.prompter().processEvents();
-    return m_busy.stopPressed() ? Step::Stop : Step::Next;
-}
-
-SaveExecution::Step SaveExecution::runTool(const ToolCommand &command, bool checkExit)
-{
-    ToolRunner &runner = m_engine.runner();
-    runner.setStopCheck([this] { return m_busy.stopPressed(); });
-    const ToolRunner::Result r = runner.shellWait(command, false);
-    runner.setStopCheck({});
-    if (r == ToolRunner::Result::Stopped)
-        return Step::Stop;
-    if (r == ToolRunner::Result::NotStarted)
-        return Step::Fail;
-    // A join that reports failure may have left a partial target that looks good on disk.
-    if (checkExit && runner.lastExitCode() != 0)
-        return Step::Fail;
-    return checkStop();
+    JobRunner::Plan p;
+    p.folder = m_job.targetFolder;
+    p.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
+    p.failureText = failureText(isWav());
+    const int total = m_job.stepCount();
+    p.steps.push_back({busyText(m_job.op, total, 1), [this] { return clearTarget(); }});
+    for (int i = 0; i < m_job.n; ++i)
+        p.steps.push_back({busyText(m_job.op, total, i + 1), [this, i] { return cutSegment(i); }});
+    if (m_job.mode == SaveJob::Mode::Split)
+        p.steps.push_back({QString(), [this] { return finishSplit(); }});
+    else
+        p.steps.push_back({QString(), [this] { return finishTrim(); }});
+    p.resultCheck = [this] {
+        if (isGood(m_job.target, isWav()))
+            return true;
+        removeFile(m_job.target, true);
+        return false;
+    };
+    // Whatever stands at a trim's target now was made by this job.
+    p.discardOnFailure = [this] {
+        if (m_job.mode == SaveJob::Mode::Trim)
+            removeFile(m_job.target, true);
+    };
+    p.discardOnStop = [this] {
+        if (m_job.mode == SaveJob::Mode::Trim)
+            removeFile(m_job.target, true);
+        for (const QString &result : m_results)
+            removeFile(result, true);
+    };
+    p.onDone = [this] {
+        m_engine.announceSaved(m_job.mode == SaveJob::Mode::Split && !m_results.isEmpty() ? m_results
+                                                                                        : QStringList{m_job.target});
+        m_engine.doneAfterSave(m_job.target, false);
+    };
+    return p;
 }
 
 SaveJob::Outcome SaveExecution::run()
 {
-    // 10.
-    m_busy.buzySateShow(true, Prompter::BusyOwner::MainWindow);
-    m_busy.setText(busyText(m_job.op, m_job.stepCount(), 1));
-    // 11.
-    removeFile(m_job.target, true);
-    if (QFileInfo::exists(m_job.target) || m_job.plan.family == ToolFamily::None)
-        return fail();
-
-    Step step = cutSegments();
-    if (step == Step::Next)
-        step = m_job.mode == SaveJob::Mode::Split ? finishSplit() : finishTrim();
-    if (step == Step::Next && m_busy.stopPressed())
-        step = Step::Stop;
-    if (step == Step::Stop)
-        return stop();
-    if (step == Step::Fail)
-        return fail();
-
-    // 15.
-    FileObject().DeleteFile(inFolder(QStringLiteral("~tmpS*.*")));
-    if (!isGood(m_job.target, isWav())) {
-        removeFile(m_job.target, true);
-        return fail();
+    switch (m_runner.run(plan())) {
+    case JobRunner::Outcome::Done: return SaveJob::Outcome::Done;
+    case JobRunner::Outcome::Failed: return SaveJob::Outcome::Failed;
+    case JobRunner::Outcome::Stopped: break;
     }
-    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
-    m_engine.announceSaved(m_job.mode == SaveJob::Mode::Split && !m_results.isEmpty() ? m_results
-                                                                                    : QStringList{m_job.target});
-    m_engine.doneAfterSave(m_job.target, false);
-    return SaveJob::Outcome::Done;
+    return SaveJob::Outcome::Stopped;
 }
 
-SaveExecution::Step SaveExecution::cutSegments()
+SaveExecution::Step SaveExecution::clearTarget()
+{
+    removeFile(m_job.target, true);
+    if (QFileInfo::exists(m_job.target) || m_job.plan.family == ToolFamily::None)
+        return Step::Fail;
+    return Step::Next;
+}
+
+SaveExecution::Step SaveExecution::cutSegment(int i)
 {
     const CutPlanner::Job &plan = m_job.plan;
     const int layout = CutPlanner::layout(plan.family);
     const float startAdj = CutPlanner::startAdjustment(plan.family, plan.ext);
     const float endAdj = CutPlanner::endAdjustment(plan.family, plan.ext);
     const bool noTags = m_job.tagAnswer == SaveJob::TagAnswer::No;
-    for (int i = 0; i < m_job.n; ++i) {
-        m_busy.setText(busyText(m_job.op, m_job.stepCount(), i + 1));
-        if (checkStop() == Step::Stop)
-            return Step::Stop;
-        const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
-        const CutPlanner::Times times{t.startText, t.endText, t.startSec, t.endSec};
-        if (i == 0 && plan.family == ToolFamily::OggMedia)
-            linkCutterInput();
-        const ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
-        const QString part = CutPlanner::partName(i, CutPlanner::partExtension(plan.ext));
-        m_parts << part;
-        m_joinList += CutPlanner::joinItem(plan.family, part, i);
-        if (i == 0) {
-            if (!m_engine.tools().dealMyResource(m_job.toolSet, false))
-                return Step::Fail;   // a tool of the set is not installed
-            if (plan.family == ToolFamily::WindowsMedia)
-                FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true,
-                                            m_engine.tags().getWmvTagsPara(noTags));
-        }
-        if (command.isEmpty())
-            return Step::Fail;
-        const Step ran = runTool(command, false);
-        if (ran != Step::Next)
-            return ran;
-        if (plan.family == ToolFamily::OggMedia)
-            takeCutterOutput(part);
-        if (!isGood(inFolder(part), isWav()))
-            return Step::Fail;
+    if (m_runner.checkStop() == Step::Stop)
+        return Step::Stop;
+    const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
+    const CutPlanner::Times times{t.startText, t.endText, t.startSec, t.endSec};
+    if (i == 0 && plan.family == ToolFamily::OggMedia)
+        linkCutterInput();
+    const ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
+    const QString part = CutPlanner::partName(i, CutPlanner::partExtension(plan.ext));
+    m_parts << part;
+    m_joinList += CutPlanner::joinItem(plan.family, part, i);
+    if (i == 0) {
+        if (!m_engine.tools().dealMyResource(m_job.toolSet, false))
+            return Step::Fail;   // a tool of the set is not installed
+        if (plan.family == ToolFamily::WindowsMedia)
+            FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true,
+                                        m_engine.tags().getWmvTagsPara(noTags));
     }
+    if (command.isEmpty())
+        return Step::Fail;
+    const Step ran = m_runner.runTool(command, false);
+    if (ran != Step::Next)
+        return ran;
+    if (plan.family == ToolFamily::OggMedia)
+        takeCutterOutput(part);
+    if (!isGood(inFolder(part), isWav()))
+        return Step::Fail;
     return Step::Next;
 }
 
@@ -205,12 +197,12 @@ SaveExecution::Step SaveExecution::finishTrim()
     if (m_job.n == 1) {
         QFile::rename(inFolder(m_parts[0]), m_job.target);
     } else {
-        m_busy.setText(busyText(m_job.op, m_job.n + 1, m_job.n + 1));
-        if (checkStop() == Step::Stop)
+        m_runner.setBusyText(busyText(m_job.op, m_job.n + 1, m_job.n + 1));
+        if (m_runner.checkStop() == Step::Stop)
             return Step::Stop;
         if (plan.family == ToolFamily::ElementaryAudio)
             FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true, m_joinList);
-        const Step ran = runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target), true);
+        const Step ran = m_runner.runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target), true);
         if (ran != Step::Next)
             return ran;
         if (plan.family == ToolFamily::Midi)
@@ -219,26 +211,4 @@ SaveExecution::Step SaveExecution::finishTrim()
     if (m_job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(m_job.target))
         return Step::Fail;
     return Step::Next;
-}
-
-SaveJob::Outcome SaveExecution::fail()
-{
-    removeTemporaries();
-    if (m_job.mode == SaveJob::Mode::Trim)
-        removeFile(m_job.target, true);   // whatever stands there now was made by this job
-    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
-    m_engine.prompter().message(failureText(isWav()), QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
-                                Prompter::Icon::Critical);
-    return SaveJob::Outcome::Failed;
-}
-
-SaveJob::Outcome SaveExecution::stop()
-{
-    removeTemporaries();
-    if (m_job.mode == SaveJob::Mode::Trim)
-        removeFile(m_job.target, true);
-    for (const QString &result : m_results)
-        removeFile(result, true);
-    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
-    return SaveJob::Outcome::Stopped;
 }

@@ -2,7 +2,7 @@
 // checks, renames or the join, tags, clean-up, and the one closing message.
 #pragma once
 
-#include "cut/BusyDialog.h"
+#include "cut/JobRunner.h"
 #include "cut/SaveJob.h"
 
 #include <QString>
@@ -11,9 +11,9 @@
 class CutEngine;
 
 // Every ending removes the temporary parts ("~tmpS*.*") and lists ("~tmpCvt*.*") from the
-// target folder and closes the busy dialog (which deletes the carried tools). A failure also
-// removes an incomplete trim target and shows the failure message; a stop ends the running
-// tool, skips the remaining steps, removes what the job made and says "你已經中止程序！".
+// target folder and closes the busy dialog. A failure also removes an incomplete trim target and
+// shows the failure message; a stop ends the running tool, skips the remaining steps, removes
+// what the job made and says "你已經中止程序！".
 class SaveExecution
 {
 public:
@@ -29,16 +29,15 @@ public:
     static bool isGood(const QString &path, bool wav);
 
 private:
-    enum class Step { Next, Fail, Stop };
+    using Step = JobRunner::Step;
 
-    Step cutSegments();
+    // The job as the runner's plan: the target cleared, one cut per segment, then the split's
+    // renames or the trim's join, with the target checked at the end.
+    JobRunner::Plan plan();
+    Step clearTarget();
+    Step cutSegment(int i);
     Step finishSplit();
     Step finishTrim();
-    Step runTool(const ToolCommand &command, bool checkExit);
-    Step checkStop();
-    SaveJob::Outcome fail();
-    SaveJob::Outcome stop();
-    void removeTemporaries();
     void linkCutterInput();
     void takeCutterOutput(const QString &part);
     void removeFile(const QString &path, bool release);
@@ -48,7 +47,7 @@ private:
     CutEngine &m_engine;
     const SaveJob &m_job;
     CutPlanner::Job m_plan;   // the job's plan, with the Ogg cutter's input once linked
-    BusyDialog m_busy;
+    JobRunner m_runner;
     QStringList m_parts;
     QStringList m_results;
     QString m_joinList;

@@ -182,6 +182,52 @@ TEST_F(SaveFailureTest, StopSkipsTheRestAndRemovesWhatTheJobMade)
     expectClean(outFolder);
 }
 
+// A stop while the join of a trim runs, by the in-process concatenation (MP3) or by a tool
+// (riffjoin for WAV), and one after the second part of a three-part split: nothing of the job is
+// left, neither a target nor a part.
+TEST_F(SaveFailureTest, StopsAtTheJoinAndBetweenTheParts)
+{
+    struct Case {
+        const char *ext;
+        bool split;
+        const char *stopAt;   // the busy text's ending when the stop is pressed
+    } cases[] = {
+        {"mp3", false, "共有 4 個程序，正處理第 4 個"},
+        {"wav", false, "共有 4 個程序，正處理第 4 個"},
+        {"mp3", true, "共有 3 個程序，正處理第 3 個"},
+        {"wav", true, "共有 3 個程序，正處理第 3 個"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + (c.split ? " split" : " trim"));
+        ASSERT_TRUE(makeSource(QLatin1String(c.ext)));
+        open(source);
+        mark(13, 16);
+        mark(1, 4);
+        mark(7, 10);
+        prompter.busyTexts.clear();
+        prompter.onPump = [&](ScriptedPrompter &p) {
+            if (p.busyTexts.last().endsWith(QString::fromUtf8(c.stopAt)))
+                p.stopPressed = true;
+        };
+        const QString target = outFolder + QStringLiteral("t.") + QLatin1String(c.ext);
+        EXPECT_EQ(c.split ? split(outFolder) : trim(target), SaveJob::Outcome::Stopped);
+        prompter.onPump = {};
+        prompter.stopPressed = false;
+        EXPECT_TRUE(prompter.busyTexts.last().endsWith(QString::fromUtf8(c.stopAt)));
+        EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList());
+        expectClean(outFolder);
+    }
+}
+
+TEST_F(SaveFailureTest, ProgressAndFailureTextsAsTheUserReadsThem)
+{
+    EXPECT_EQ(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 3),
+              QStringLiteral("Trimvale\r\n\r\n正在進行「裁剪」多媒體檔案\r\n\r\n共有 4 個程序，正處理第 3 個"));
+    EXPECT_EQ(kFailure, QStringLiteral("出現錯誤，無法成功處理檔案！\r\n\r\n可能是檔案格式不支援進一步的剪輯！\r\n"
+                                       "或者，該檔案被設定為不允許被編輯！\r\n或者，目標檔案已存在並且無法被覆蓋"));
+    EXPECT_EQ(kWavFailure, kFailure + QStringLiteral("\r\n\r\n這裡不支援處理經過壓縮的 WAV 檔案"));
+}
+
 TEST_F(SaveFailureTest, QuestionsOfATrimAndTheTagsOnTheResult)
 {
     ASSERT_TRUE(makeSource(QStringLiteral("mp3")));

@@ -1,0 +1,74 @@
+// JobRunner: the one loop every job runs through.
+#include "cut/JobRunner.h"
+
+#include "core/FileObject.h"
+#include "core/Prompter.h"
+#include "cut/ToolRunner.h"
+
+JobRunner::JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner)
+    : m_prompter(prompter), m_runner(runner), m_busy(prompter, tools)
+{
+}
+
+JobRunner::Step JobRunner::checkStop()
+{
+    m_prompter.processEvents();
+    return m_busy.stopPressed() ? Step::Stop : Step::Next;
+}
+
+JobRunner::Step JobRunner::runTool(const ToolCommand &command, bool checkExit)
+{
+    m_runner.setStopCheck([this] { return m_busy.stopPressed(); });
+    const ToolRunner::Result r = m_runner.shellWait(command, false);
+    m_runner.setStopCheck({});
+    if (r == ToolRunner::Result::Stopped)
+        return Step::Stop;
+    if (r == ToolRunner::Result::NotStarted)
+        return Step::Fail;
+    if (checkExit && m_runner.lastExitCode() != 0)
+        return Step::Fail;
+    return checkStop();
+}
+
+void JobRunner::removeTemporaries(const Plan &plan) const
+{
+    const FileObject files;
+    for (const QString &pattern : plan.temporaries)
+        files.DeleteFile(plan.folder + pattern);
+}
+
+JobRunner::Outcome JobRunner::run(const Plan &plan)
+{
+    m_busy.buzySateShow(true, Prompter::BusyOwner::MainWindow);
+    Step step = Step::Next;
+    for (const JobStep &s : plan.steps) {
+        if (!s.busyText.isEmpty())
+            m_busy.setText(s.busyText);
+        step = s.run();
+        if (step != Step::Next)
+            break;
+    }
+    if (step == Step::Next && m_busy.stopPressed())
+        step = Step::Stop;
+    removeTemporaries(plan);
+    if (step == Step::Next && plan.resultCheck && !plan.resultCheck())
+        step = Step::Fail;
+    if (step == Step::Stop) {
+        if (plan.discardOnStop)
+            plan.discardOnStop();
+        m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+        return Outcome::Stopped;
+    }
+    if (step == Step::Fail) {
+        if (plan.discardOnFailure)
+            plan.discardOnFailure();
+        m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+        m_prompter.message(plan.failureText, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                           Prompter::Icon::Critical);
+        return Outcome::Failed;
+    }
+    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    if (plan.onDone)
+        plan.onDone();
+    return Outcome::Done;
+}

@@ -1,0 +1,64 @@
+// JobRunner: runs one job's plan under the busy dialog: its steps in order with their progress
+// texts, the stop button, the clean-up of temporary files and of what a failed or stopped job
+// made, and the one closing message. Every tool-running feature hands it a plan.
+#pragma once
+
+#include "cut/BusyDialog.h"
+#include "cut/ToolCommand.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class Prompter;
+class ToolRunner;
+class ToolStore;
+
+class JobRunner
+{
+public:
+    enum class Step { Next, Fail, Stop };
+    enum class Outcome { Done, Failed, Stopped };
+
+    struct JobStep
+    {
+        QString busyText;              // shown before the step runs; empty keeps the text shown
+        std::function<Step()> run;
+    };
+
+    struct Plan
+    {
+        std::vector<JobStep> steps;
+        QString folder;                // where the job's temporary files lie (trailing "/")
+        QStringList temporaries;       // wildcard names in folder, removed at every ending
+        // After the steps, with the temporaries gone: false fails the job.
+        std::function<bool()> resultCheck;
+        // What a failed, or a stopped, job made and must not leave behind.
+        std::function<void()> discardOnFailure;
+        std::function<void()> discardOnStop;
+        QString failureText;           // the closing message of a failed job ("錯誤訊息")
+        std::function<void()> onDone;  // after the busy dialog closed on a finished job
+    };
+
+    JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner);
+
+    Outcome run(const Plan &plan);
+
+    // For steps: runs a tool in the job's folder with the stop button watched. NotStarted fails;
+    // with checkExit a status other than 0 fails too (a join that reports failure may leave a
+    // target that looks good on disk); after the tool the stop button is looked at once more.
+    Step runTool(const ToolCommand &command, bool checkExit);
+    // Lets window events run; Stop when the stop button was pressed.
+    Step checkStop();
+    bool stopPressed() const { return m_busy.stopPressed(); }
+    void setBusyText(const QString &text) { m_busy.setText(text); }
+
+private:
+    void removeTemporaries(const Plan &plan) const;
+
+    Prompter &m_prompter;
+    ToolRunner &m_runner;
+    BusyDialog m_busy;
+};

@@ -97,7 +97,7 @@ bool CutEngine::refuseSourceAsTarget(const SaveJob &job)
     return hit;
 }
 
-SaveJob::Outcome CutEngine::saveRanges(int mode)
+std::optional<SaveJob> CutEngine::prepareJob(SaveJob::Mode mode)
 {
     const FileObject files;
     // 1. An open segment is closed at the player's position first.
@@ -105,7 +105,7 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     if (marks.last().markState == QLatin1String("start"))
         m_ranges.mbRngEnd_Click();
     SaveJob job;
-    job.mode = mode == 1 ? SaveJob::Mode::Split : SaveJob::Mode::Trim;
+    job.mode = mode;
     job.op = job.mode == SaveJob::Mode::Trim ? QStringLiteral("裁剪") : QStringLiteral("分割");
     job.plan.file = m_player.currentFile();
     job.plan.ext = files.GetExtensionName(job.plan.file).toLower();
@@ -118,7 +118,7 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
                                + QStringLiteral("或者，這是來源於網際網路的檔案！") + crLf()
                                + QStringLiteral("或是其他的原因導致無法讀取標記！"),
                            QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok, Prompter::Icon::Critical);
-        return SaveJob::Outcome::Refused;
+        return std::nullopt;
     }
     job.n = m_ranges.lastIndex() + 1;
     job.plan.family = MediaCatalogue::toolFamily(job.plan.file);
@@ -129,6 +129,46 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     m_tools.dealMyResource(job.toolSet, false);
     job.plan.tools = {m_tools.firstTool(), m_tools.secondTool(), m_tools.rmTool(),
                       m_tools.oggCutter(), m_tools.oggJoiner()};
+    return job;
+}
+
+bool CutEngine::hasTags(const SaveJob &job)
+{
+    return MediaCatalogue::isMp3Ext(job.plan.file) || MediaCatalogue::isRmExt(job.plan.file)
+        || MediaCatalogue::isWmvExt(job.plan.file);
+}
+
+void CutEngine::settleTarget(SaveJob &job, const QString &folder)
+{
+    job.targetFolder = folder;
+    if (!job.targetFolder.endsWith(QLatin1Char('/')))
+        job.targetFolder += QLatin1Char('/');
+    if (job.mode == SaveJob::Mode::Split)
+        job.target = job.targetFolder + CutPlanner::resultName(0, job.plan.ext);
+}
+
+SaveJob::Outcome CutEngine::execute(SaveJob &job)
+{
+    // 7. The target folder becomes the current folder; the tools run there.
+    QDir::setCurrent(job.targetFolder);
+    m_runner.setWorkingFolder(job.targetFolder);
+    const bool noTags = job.tagAnswer == SaveJob::TagAnswer::No;
+    if (job.plan.family == ToolFamily::RealMedia) {
+        job.plan.rmTags = m_tags.rmTagsArguments(noTags);
+        job.plan.rmTagsText = m_tags.getRmTagsPara(noTags);
+    }
+    m_job = job;
+    // 9. The plan runs under the busy dialog.
+    return SaveExecution(*this, m_job).run();
+}
+
+SaveJob::Outcome CutEngine::saveRanges(int mode)
+{
+    std::optional<SaveJob> prepared = prepareJob(mode == 1 ? SaveJob::Mode::Split : SaveJob::Mode::Trim);
+    if (!prepared)
+        return SaveJob::Outcome::Refused;
+    SaveJob &job = *prepared;
+    const FileObject files;
 
     // 4. Confirmation.
     if (m_prompter.message(confirmationText(job), QString(), Prompter::Buttons::OkCancel,
@@ -149,7 +189,7 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
         if (!ext.isEmpty() && QFileInfo(answer).suffix().isEmpty())
             answer += QLatin1Char('.') + ext;   // the dialog's default extension
         job.target = QFileInfo(answer).absoluteFilePath();
-        job.targetFolder = QFileInfo(job.target).absolutePath();
+        settleTarget(job, QFileInfo(job.target).absolutePath());
     } else {
         // 6. Target folder.
         const QString folder = m_prompter.chooseFolder(
@@ -159,22 +199,13 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
             QString());
         if (folder.isEmpty())
             return SaveJob::Outcome::Cancelled;
-        job.targetFolder = QDir(folder).absolutePath();
+        settleTarget(job, QDir(folder).absolutePath());
     }
-    if (!job.targetFolder.endsWith(QLatin1Char('/')))
-        job.targetFolder += QLatin1Char('/');
-    if (job.mode == SaveJob::Mode::Split)
-        job.target = job.targetFolder + CutPlanner::resultName(0, ext);
     if (refuseSourceAsTarget(job))
         return SaveJob::Outcome::Refused;
 
-    // 7. The target folder becomes the current folder; the tools run there.
-    QDir::setCurrent(job.targetFolder);
-    m_runner.setWorkingFolder(job.targetFolder);
-
     // 8. Tags question.
-    if (MediaCatalogue::isMp3Ext(job.plan.file) || MediaCatalogue::isRmExt(job.plan.file)
-        || MediaCatalogue::isWmvExt(job.plan.file)) {
+    if (hasTags(job)) {
         const Prompter::Answer a = m_prompter.message(
             QStringLiteral("本軟體可以直接設定多媒體檔案的標籤") + crLf() + crLf()
                 + QStringLiteral("按「是」則依「標籤內容修改」來重設標籤") + crLf()
@@ -187,15 +218,26 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
             return SaveJob::Outcome::Cancelled;
         job.tagAnswer = a == Prompter::Answer::Yes ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
     }
-    const bool noTags = job.tagAnswer == SaveJob::TagAnswer::No;
-    if (job.plan.family == ToolFamily::RealMedia) {
-        job.plan.rmTags = m_tags.rmTagsArguments(noTags);
-        job.plan.rmTagsText = m_tags.getRmTagsPara(noTags);
-    }
-    m_job = job;
+    return execute(job);
+}
 
-    // 9. The plan runs under the busy dialog.
-    return SaveExecution(*this, m_job).run();
+SaveJob::Outcome CutEngine::saveRequest(const SaveRequest &request)
+{
+    std::optional<SaveJob> prepared = prepareJob(request.mode);
+    if (!prepared)
+        return SaveJob::Outcome::Refused;
+    SaveJob &job = *prepared;
+    if (job.mode == SaveJob::Mode::Trim) {
+        job.target = QFileInfo(request.target).absoluteFilePath();
+        settleTarget(job, QFileInfo(job.target).absolutePath());
+    } else {
+        settleTarget(job, QDir(request.folder).absolutePath());
+    }
+    if (refuseSourceAsTarget(job))
+        return SaveJob::Outcome::Refused;
+    if (hasTags(job))
+        job.tagAnswer = request.tags ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
+    return execute(job);
 }
 
 void CutEngine::closeRunFn(const QString &path)

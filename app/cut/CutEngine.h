@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class PlayerPort;
 class Prompter;
@@ -26,6 +27,16 @@ public:
 
     // Trim (mode 0, "另存裁剪") or split (mode 1, "另存分割") the player's current file.
     SaveJob::Outcome saveRanges(int mode);
+    // The same job without its questions, for callers that know the answers (trimvale-cut):
+    // the target file of a trim or the folder of a split, and whether results get the tag sets.
+    struct SaveRequest
+    {
+        SaveJob::Mode mode = SaveJob::Mode::Trim;
+        QString target;
+        QString folder;
+        bool tags = false;
+    };
+    SaveJob::Outcome saveRequest(const SaveRequest &request);
     // Asks for a new name and copies the file there ("另存目前檔案").
     void saveFile(const QString &path, bool fromList);
     // Before a file is deleted or overwritten: when it is the player's current file, playback
@@ -58,6 +69,13 @@ public:
     const SaveJob &lastJob() const { return m_job; }
 
 private:
+    // Steps 1-3: the open segment closed, the preconditions (their message; nothing when they
+    // fail), the family and its installed tools.
+    std::optional<SaveJob> prepareJob(SaveJob::Mode mode);
+    static bool hasTags(const SaveJob &job);
+    static void settleTarget(SaveJob &job, const QString &folder);
+    // The target folder made current, then the plan under the busy dialog.
+    SaveJob::Outcome execute(SaveJob &job);
     QString confirmationText(const SaveJob &job) const;
     bool refuseSourceAsTarget(const SaveJob &job);
     void pump();

@@ -1,6 +1,6 @@
 // trimvale-cut: the headless cutter. Marks segments of a media file and saves them as one
 // trimmed file or as one file each, with the same engine and tools as the main program.
-#include "BatchPrompter.h"
+#include "ConsolePrompter.h"
 #include "MciPlayerPort.h"
 
 #include "core/MediaCatalogue.h"
@@ -177,8 +177,8 @@ int main(int argc, char **argv)
     MciPlayerPort::prepare(source);
 
     // From here Ctrl+C stops the run and removes what it made, the work folder included.
-    BatchPrompter prompter(target, splitFolder, tags, quiet);
-    BatchPrompter::installStopSignals();
+    ConsolePrompter prompter(quiet);
+    ConsolePrompter::installStopSignals();
 
     // A work folder of this run inside the user's private folder: the tools' fixed names
     // there cannot meet those of another run, nor anything another user placed.
@@ -227,7 +227,12 @@ int main(int argc, char **argv)
     ToolStore store(work, work, programFolder());
     CutEngine engine(marks, player, prompter, store, tagSets);
     engine.runner().setPassOutput(verbose);
-    const SaveJob::Outcome outcome = engine.saveRanges(splitFolder.isEmpty() ? 0 : 1);
+    CutEngine::SaveRequest request;
+    request.mode = splitFolder.isEmpty() ? SaveJob::Mode::Trim : SaveJob::Mode::Split;
+    request.target = target;
+    request.folder = splitFolder;
+    request.tags = tags;
+    const SaveJob::Outcome outcome = engine.saveRequest(request);
     QDir(work).removeRecursively();
     return outcome == SaveJob::Outcome::Done ? 0 : 1;
 }

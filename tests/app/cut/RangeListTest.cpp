@@ -2,7 +2,7 @@
 #include "cut/RangeList.h"
 
 #include "FakePlayer.h"
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +226,7 @@ TEST_F(RangeListTest, MarkListLinesReadBack)
 
 TEST_F(RangeListTest, ClearMenuAndDoubleClickAsk)
 {
-    FakePrompter prompter;
+    RecordingPrompter prompter;
     markAt(100, 200);
     markAt(300, 400);
     markAt(500, 600);

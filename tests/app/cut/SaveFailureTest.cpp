@@ -166,7 +166,7 @@ TEST_F(SaveFailureTest, StopSkipsTheRestAndRemovesWhatTheJobMade)
     mark(7, 10);
     const QString target = outFolder + QStringLiteral("t.mp3");
     int toolsSeenRunning = 0;
-    prompter.onPump = [&](ScriptedPrompter &p) {
+    prompter.onPump = [&](RecordingPrompter &p) {
         if (QFile::exists(store->firstTool()))
             ++toolsSeenRunning;
         if (p.busyTexts.last().endsWith(QStringLiteral("正處理第 2 個")))
@@ -205,7 +205,7 @@ TEST_F(SaveFailureTest, StopsAtTheJoinAndBetweenTheParts)
         mark(1, 4);
         mark(7, 10);
         prompter.busyTexts.clear();
-        prompter.onPump = [&](ScriptedPrompter &p) {
+        prompter.onPump = [&](RecordingPrompter &p) {
             if (p.busyTexts.last().endsWith(QString::fromUtf8(c.stopAt)))
                 p.stopPressed = true;
         };

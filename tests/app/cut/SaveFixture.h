@@ -8,7 +8,7 @@
 #include "process/TagSets.h"
 
 #include "FakePlayer.h"
-#include "ScriptedPrompter.h"
+#include "RecordingPrompter.h"
 
 #include <QTemporaryDir>
 
@@ -54,7 +54,7 @@ protected:
     QString source;
     FakePlayer player;
     RangeList ranges{player};
-    ScriptedPrompter prompter;
+    RecordingPrompter prompter;
     TagSets tags;
     std::unique_ptr<ToolStore> store;
     std::unique_ptr<CutEngine> engine;

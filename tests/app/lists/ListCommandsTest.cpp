@@ -5,7 +5,7 @@
 #include "lists/ListModel.h"
 
 #include "FakePlayer.h"
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ protected:
     FakePlayer player;
     RangeList ranges{player};
     ListModel model;
-    FakePrompter prompter;
+    RecordingPrompter prompter;
 };
 
 } // namespace

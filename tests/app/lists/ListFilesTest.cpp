@@ -8,7 +8,7 @@
 #include "lists/ListModel.h"
 #include "lists/SettingsStore.h"
 
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,7 +145,7 @@ TEST(SettingsStore, SaveThenLoadKeepsOptionsAndPlaylists)
     model.attachMarks = true;
     Settings settings;
     settings.mainRect = QRect(1, 2, 3, 4);
-    FakePrompter prompter;
+    RecordingPrompter prompter;
     ASSERT_TRUE(SettingsStore::saveSettings(paths, settings, model, prompter));
     EXPECT_TRUE(prompter.shown.isEmpty());
 
@@ -167,7 +167,7 @@ TEST(SettingsStore, SaveFailureIsReported)
     paths.appPath = dir.filePath(u("missing/"));
     ListModel model;
     Settings settings;
-    FakePrompter prompter;
+    RecordingPrompter prompter;
     EXPECT_FALSE(SettingsStore::saveSettings(paths, settings, model, prompter));
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].text,

@@ -3,7 +3,7 @@
 
 #include "lists/LineFormat.h"
 
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 
 #include <QSet>
 
@@ -88,7 +88,7 @@ TEST_F(ListModelTest, RemoveAndMove)
     EXPECT_TRUE(entries().isEmpty());
 
     fill({u("/a"), u("/b")});
-    FakePrompter prompter;
+    RecordingPrompter prompter;
     prompter.answers = {Prompter::Answer::Cancel, Prompter::Answer::Ok};
     EXPECT_FALSE(model.removeAll(prompter));
     EXPECT_EQ(entries().size(), 2);

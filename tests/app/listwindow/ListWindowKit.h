@@ -2,7 +2,7 @@
 // prompter, small generated media and helpers that tick playback as its timer would.
 #pragma once
 
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 #include "MCI.h"
 #include "MciSystem.h"
 #include "PlaybackControl.h"
@@ -45,19 +45,6 @@ inline void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-// The scripted prompter with answers for save dialogs as well.
-class ListPrompter : public FakePrompter
-{
-public:
-    QStringList saveAnswers;   // taken from the front; cancelled when none is left
-    QList<FileRequest> saveRequests;
-    QString saveFile(const FileRequest &request) override
-    {
-        saveRequests.append(request);
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-    }
-};
 
 } // namespace listkit
 
@@ -114,7 +101,7 @@ protected:
 
     QTemporaryDir dir;
     MCI player;
-    listkit::ListPrompter prompter;
+    RecordingPrompter prompter;
     PlaybackControl pc{player, prompter};
     ListModel model;
     PlaybackHost host{pc};

@@ -1,4 +1,5 @@
 // AppLifecycle: the start-up and exit steps in their order, over a host that records them.
+#include "RecordingPrompter.h"
 #include "core/AppLifecycle.h"
 
 #include <gtest/gtest.h>
@@ -40,22 +41,6 @@ public:
     void unloadPlaylist() override { steps << "unloadList"; }
     void startDetached(const QStringList &command) override { steps << "start:" + command.join(' '); }
     bool fileExists(const QString &) override { return false; }
-};
-
-class AnsweringPrompter : public Prompter
-{
-public:
-    Answer answer = Answer::No;
-    QStringList shown;
-    Answer message(const QString &text, const QString &title, Buttons buttons, Icon) override
-    {
-        shown << title + "|" + text + "|" + QString::number(int(buttons));
-        return answer;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFiles(const FileRequest &) override { return {}; }
-    QString saveFile(const FileRequest &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
 };
 
 TEST(AppLifecycle, StartUpSteps)
@@ -122,17 +107,20 @@ TEST(AppLifecycle, ExitSteps)
     for (const Case &c : cases) {
         RecordingHost host;
         host.edited = c.edited;
-        AnsweringPrompter prompter;
-        prompter.answer = c.answer;
+        RecordingPrompter prompter;
+        prompter.otherAnswer = c.answer;
         EXPECT_EQ(AppLifecycle::exit(host, prompter, c.tag), c.result) << c.name;
         EXPECT_EQ(host.steps, c.steps) << c.name;
+        QStringList shown;
+        for (const RecordingPrompter::Shown &m : prompter.shown)
+            shown << m.title + "|" + m.text + "|" + QString::number(int(m.buttons));
         if (c.asked)
-            EXPECT_EQ(prompter.shown,
+            EXPECT_EQ(shown,
                       QStringList{"注意事項|你選擇了結束與離開本軟體\r\n但是你目前處於標記編輯的狀態\r\n\r\n"
                                   "按「是」則結束與離開本軟體\r\n按「否」則繼續使用本軟體|2"})
                 << c.name;
         else
-            EXPECT_TRUE(prompter.shown.isEmpty()) << c.name;
+            EXPECT_TRUE(shown.isEmpty()) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // MainSession on the offscreen platform with real media: settings kept or left alone at exit,
 // the exit question, first-run help, "立即儲存設定", capture of the displayed video area, and a
 // second start of the real program handing over a path with blanks.
+#include "WaitFor.h"
 #include "MainSession.h"
 
 #include "CapturePlayer.h"
@@ -56,19 +57,6 @@ void answerBox(QString &text, QString &title, const QString &press)
             }
         QTest::keyClick(box, Qt::Key_Escape);
     });
-}
-
-// Lets events run until done() holds or ms have passed; whether it held.
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 class SessionTest : public ::testing::Test
@@ -305,10 +293,10 @@ TEST_F(SessionTest, SecondStartHandsOverAPathWithBlanks)
             second.start(TRIMVALE_PROGRAM, c.arguments);
             ASSERT_TRUE(second.waitForStarted()) << c.name;
             // The running instance answers from its event loop while the second start waits.
-            ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000)) << c.name;
+            ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 20000)) << c.name;
             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << c.name;
             EXPECT_EQ(second.exitCode(), 0) << c.name;
-            EXPECT_TRUE(waitUntil([&] { return s->mainWindow().player().FileName() == clipPath; }, 5000)) << c.name;
+            EXPECT_TRUE(waitFor([&] { return s->mainWindow().player().FileName() == clipPath; }, 5000)) << c.name;
             EXPECT_EQ(s->mainWindow().playback().ranges().hasSegments(), c.marked) << c.name;
         }
         s->mnuEnd_Click(1);

@@ -65,7 +65,7 @@ protected:
 
     RecordingSink sink;
     MCI player{&sink};
-    ScriptedPrompter prompter;
+    RecordingPrompter prompter;
     FakeList list;
     PlaybackControl pc{player, prompter};
     PositionControls controls{pc};

@@ -1,39 +1,13 @@
-// Test stand-ins for the playback model: a prompter with scripted input-box answers and a
-// playlist of entry texts.
+// Test stand-ins for the playback model: the recording prompter and a playlist of entry texts.
 #pragma once
 
-#include "FakePrompter.h"
+#include "RecordingPrompter.h"
 #include "PlatformMciSink.h"
 #include "PlaylistPort.h"
 
 #include <QStringList>
 
 #include <optional>
-
-class ScriptedPrompter : public FakePrompter
-{
-public:
-    struct Asked
-    {
-        QString prompt, defaultText;
-    };
-    QList<std::optional<QString>> inputs;   // taken from the front; cancelled when none is left
-    QList<Asked> asked;
-
-    std::optional<QString> input(const QString &prompt, const QString &,
-                                 const QString &defaultText) override
-    {
-        asked.append(Asked{prompt, defaultText});
-        return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
-    }
-    QStringList texts() const
-    {
-        QStringList all;
-        for (const Shown &s : shown)
-            all << s.text;
-        return all;
-    }
-};
 
 class FakeList : public PlaylistPort
 {

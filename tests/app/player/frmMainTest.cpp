@@ -2,6 +2,7 @@
 // and generated media: menus, keys, clicks on the video area, the seek track, the step, speed and
 // sound controls, the video placement under the size options, the time labels of a long file,
 // the narrow-window rule, drops and the help pages.
+#include "WaitFor.h"
 #include "KeyMap.h"
 #include "MCI.h"
 #include "MainMenus.h"
@@ -80,16 +81,6 @@ QString twoHours()
                                   "-c:a", "libmp3lame", "-b:a", "8k"});
 }
 
-// Lets window events and timer ticks run until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,7 +128,7 @@ protected:
 
     RecordingSink sink;
     MCI player{&sink};
-    ScriptedPrompter prompter;
+    RecordingPrompter prompter;
     FakeList list;
     std::unique_ptr<frmMain> win;
 };

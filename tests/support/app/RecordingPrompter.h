@@ -1,5 +1,6 @@
-// ScriptedPrompter: plays back scripted answers for a whole save and records every text shown,
-// including the busy dialog's texts; a hook may press the stop button at a chosen moment.
+// RecordingPrompter: the tests' prompter. It plays back scripted answers (messages, input
+// boxes, file and folder dialogs), records every text and request shown, including the busy
+// dialog's texts, and lets a hook press the stop button at a chosen moment.
 #pragma once
 
 #include "core/Prompter.h"
@@ -8,8 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
-class ScriptedPrompter : public Prompter
+class RecordingPrompter : public Prompter
 {
 public:
     struct Shown
@@ -17,30 +19,48 @@ public:
         QString text, title;
         Buttons buttons;
     };
+    struct Asked
+    {
+        QString prompt, defaultText;
+    };
 
-    QList<Answer> answers;        // message answers from the front; Cancel when none is left
-    QStringList saveAnswers;      // save dialog answers; empty text when none is left
-    QStringList folderAnswers;    // folder browser answers
+    // Answers are taken from the front; when none is left, messages get `otherAnswer`, input
+    // boxes and dialogs are cancelled.
+    QList<Answer> answers;
+    Answer otherAnswer = Answer::Cancel;
+    QList<std::optional<QString>> inputs;
+    QList<QStringList> openAnswers;
+    QStringList saveAnswers;
+    QStringList folderAnswers;
+
     QList<Shown> shown;
+    QList<Asked> asked;
+    QList<FileRequest> openRequests;
     QList<FileRequest> saveRequests;
     QStringList folderPrompts;
+
     QStringList busyTexts;
     int busyShows = 0, busyCloses = 0, pumps = 0;
     bool busyUp = false;
     bool stopPressed = false;
     // Called on every processEvents while the busy dialog is up; may set stopPressed.
-    std::function<void(ScriptedPrompter &)> onPump;
+    std::function<void(RecordingPrompter &)> onPump;
 
     Answer message(const QString &text, const QString &title, Buttons buttons, Icon) override
     {
         shown.append(Shown{text, title, buttons});
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+        return answers.isEmpty() ? otherAnswer : answers.takeFirst();
     }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
+    std::optional<QString> input(const QString &prompt, const QString &, const QString &defaultText) override
     {
-        return std::nullopt;
+        asked.append(Asked{prompt, defaultText});
+        return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
     }
-    QStringList openFiles(const FileRequest &) override { return {}; }
+    QStringList openFiles(const FileRequest &request) override
+    {
+        openRequests.append(request);
+        return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
+    }
     QString saveFile(const FileRequest &request) override
     {
         saveRequests.append(request);
@@ -71,6 +91,7 @@ public:
             onPump(*this);
     }
 
+    // The texts of the messages shown, in order.
     QStringList texts() const
     {
         QStringList all;

@@ -115,23 +115,9 @@ TEST_F(Mp3spltRole, AStopRemovesItsScratchFolderAndHalfWrittenPart) {
     // The engine's stop signals the role's whole process group; a user may signal the role alone.
     for (bool wholeGroup : {true, false}) {
         SCOPED_TRACE(wholeGroup ? "process group" : "role alone");
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            if (::chdir(work.path().c_str()) != 0)
-                ::_exit(126);
-            ::setenv("PATH", path.c_str(), 1);
-            ::execl(MP3SPLT_ROLE_PATH, MP3SPLT_ROLE_PATH, "-n", source.c_str(), "00.01.00", "00.05.00", "-o",
-                    "~tmpS001.mp3", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(waitForFileWhileRunning(pid, work.path(), "part.mp3")) << "the role ended before its tool wrote";
-        ASSERT_EQ(::kill(wholeGroup ? -pid : pid, SIGTERM), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleaning up";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        // Exits on its own after cleaning up, with the status of the signal.
+        EXPECT_EQ(stopWhileWriting(MP3SPLT_ROLE_PATH, {"-n", source, "00.01.00", "00.05.00", "-o", "~tmpS001.mp3"}, work.path(), path, "part.mp3", wholeGroup), 128 + SIGTERM)
+            << "-2: the role ended before its tool wrote; -1: ended by the signal instead of cleaning up";
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
     }
 }

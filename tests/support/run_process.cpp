@@ -2,6 +2,7 @@
 #include "run_process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -100,6 +101,33 @@ bool waitForFileWhileRunning(int pid, const std::string& folder, const std::stri
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+int stopWhileWriting(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& path, const std::string& name, bool wholeGroup) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
+        ::setenv("PATH", path.c_str(), 1);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (!waitForFileWhileRunning(pid, cwd, name))
+        return -2;
+    ::kill(wholeGroup ? -pid : pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace testsupport

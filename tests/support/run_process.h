@@ -26,6 +26,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // reaped).
 bool waitForFileWhileRunning(int pid, const std::string& folder, const std::string& name);
 
+// Starts `program` with `args` in its own process group, in `cwd`, with PATH set to `path`;
+// waits until a file named `name` appears under `cwd` while it runs, then sends SIGTERM to its
+// whole group or to it alone, and waits for it. The exit status when it exited on its own
+// (-1 when it was killed by a signal, -2 when the file never appeared).
+int stopWhileWriting(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& path, const std::string& name, bool wholeGroup);
+
 class TempDir {
 public:
     TempDir();

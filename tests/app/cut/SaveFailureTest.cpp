@@ -19,13 +19,6 @@ const QString kWavFailure = SaveExecution::failureText(true);
 class SaveFailureTest : public SaveFixture
 {
 protected:
-    // After every ending: nothing of the job is left, the tools are gone, the source is whole.
-    void expectClean(const QString &folder)
-    {
-        EXPECT_TRUE(leftovers(folder).isEmpty()) << leftovers(folder).join(' ').toStdString();
-        EXPECT_TRUE(toolsLeft().isEmpty()) << toolsLeft().join(' ').toStdString();
-        EXPECT_EQ(prompter.busyShows, prompter.busyCloses);
-    }
     void writeFile(const QString &path, const QByteArray &data)
     {
         QFile f(path);
@@ -134,7 +127,7 @@ TEST_F(SaveFailureTest, ToolFailuresEndInTheFailureMessage)
         EXPECT_EQ(prompter.shown.last().title, QStringLiteral("錯誤訊息"));
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_EQ(bytes(input), before);
-        expectClean(outFolder);
+        expectJobEndedCleanly(outFolder);
     }
 }
 
@@ -154,7 +147,7 @@ TEST_F(SaveFailureTest, AShortWavPartFailsTheWholeTrim)
     EXPECT_EQ(trim(target), SaveJob::Outcome::Failed);
     EXPECT_EQ(prompter.shown.last().text, kWavFailure);
     EXPECT_FALSE(QFile::exists(target));
-    expectClean(outFolder);
+    expectJobEndedCleanly(outFolder);
 }
 
 TEST_F(SaveFailureTest, StopSkipsTheRestAndRemovesWhatTheJobMade)
@@ -179,7 +172,7 @@ TEST_F(SaveFailureTest, StopSkipsTheRestAndRemovesWhatTheJobMade)
     EXPECT_TRUE(prompter.texts().filter(kFailure).isEmpty());
     EXPECT_FALSE(prompter.busyTexts.contains(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 3)));
     EXPECT_FALSE(QFile::exists(target));
-    expectClean(outFolder);
+    expectJobEndedCleanly(outFolder);
 }
 
 // A stop while the join of a trim runs, by the in-process concatenation (MP3) or by a tool
@@ -215,7 +208,7 @@ TEST_F(SaveFailureTest, StopsAtTheJoinAndBetweenTheParts)
         prompter.stopPressed = false;
         EXPECT_TRUE(prompter.busyTexts.last().endsWith(QString::fromUtf8(c.stopAt)));
         EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList());
-        expectClean(outFolder);
+        expectJobEndedCleanly(outFolder);
     }
 }
 

@@ -131,3 +131,13 @@ QStringList SaveFixture::toolsLeft() const
             found << folder + name;
     return found;
 }
+
+void SaveFixture::expectJobEndedCleanly(const QString &folder) const
+{
+    if (!sourceBytes.isNull()) {
+        EXPECT_EQ(bytes(source), sourceBytes) << "the source changed";
+    }
+    EXPECT_TRUE(leftovers(folder).isEmpty()) << leftovers(folder).join(' ').toStdString();
+    EXPECT_TRUE(toolsLeft().isEmpty()) << toolsLeft().join(' ').toStdString();
+    EXPECT_EQ(prompter.busyShows, prompter.busyCloses);
+}

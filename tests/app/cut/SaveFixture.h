@@ -47,6 +47,12 @@ protected:
     static QStringList leftovers(const QString &folder);
     // What a job left in the program's folder and the temporary folder (nothing, ever).
     QStringList toolsLeft() const;
+    // After any ending of a job: nothing of it left in `folder`, nothing in the program's or the
+    // temporary folder, the busy dialog closed as often as shown, and the source as it was when
+    // keepSource() was called (when it was).
+    void expectJobEndedCleanly(const QString &folder) const;
+    void keepSource() { sourceBytes = bytes(source); }
+    QByteArray sourceBytes;
     static bool haveBinary(const char *name);
 
     QTemporaryDir root;

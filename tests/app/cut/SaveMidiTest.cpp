@@ -74,17 +74,10 @@ protected:
         ranges.clearMarks();
         for (const auto &s : kSegments)
             mark(s[0], s[1]);
-        sourceBytes = bytes(source);
+        keepSource();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(bytes(source), sourceBytes) << "the source changed";
-        EXPECT_TRUE(leftovers(outFolder).isEmpty()) << leftovers(outFolder).join(' ').toStdString();
-        EXPECT_TRUE(toolsLeft().isEmpty()) << toolsLeft().join(' ').toStdString();
-        EXPECT_EQ(prompter.busyShows, prompter.busyCloses);
-    }
+    void TearDown() override { expectJobEndedCleanly(outFolder); }
 
-    QByteArray sourceBytes;
 };
 
 } // namespace

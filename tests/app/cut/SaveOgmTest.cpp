@@ -38,15 +38,13 @@ protected:
         open(source);
         sourceSizes = videoPacketSizes(source);
         ASSERT_EQ(sourceSizes.size(), 450u);
-        sourceBytes = bytes(source);
+        keepSource();
     }
     void TearDown() override
     {
         if (IsSkipped())
             return;
-        EXPECT_EQ(bytes(source), sourceBytes);
-        EXPECT_TRUE(leftovers(outFolder).isEmpty()) << leftovers(outFolder).join(' ').toStdString();
-        EXPECT_TRUE(toolsLeft().isEmpty());
+        expectJobEndedCleanly(outFolder);
         // The cutter's parts never land beside the source.
         EXPECT_EQ(QDir(mediaFolder).entryList(QDir::Files), QStringList{QFileInfo(source).fileName()});
     }
@@ -59,7 +57,6 @@ protected:
     }
 
     std::vector<int> sourceSizes;
-    QByteArray sourceBytes;
 };
 
 // Starts between key frames; the kept stretches begin at seconds 13, 1 and 7.

@@ -41,15 +41,9 @@ protected:
         SaveFixture::SetUp();
         ASSERT_TRUE(makeSource(QLatin1String(GetParam().ext))) << "ffmpeg could not make the fixture";
         open(source);
-        sourceBytes = bytes(source);
+        keepSource();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(bytes(source), sourceBytes) << "the source changed";
-        EXPECT_TRUE(leftovers(outFolder).isEmpty()) << leftovers(outFolder).join(' ').toStdString();
-        EXPECT_TRUE(toolsLeft().isEmpty()) << toolsLeft().join(' ').toStdString();
-        EXPECT_EQ(prompter.busyShows, prompter.busyCloses);
-    }
+    void TearDown() override { expectJobEndedCleanly(outFolder); }
     QString ext() const { return QLatin1String(GetParam().ext); }
     // A cut of `seconds` as asked lasts this long, within the format's grain.
     void expectLength(const QString &file, double seconds, int cuts = 1)
@@ -71,7 +65,6 @@ protected:
         EXPECT_NEAR(measured, tone, tone * 0.05) << "at " << at << " s of " << file.toStdString();
     }
 
-    QByteArray sourceBytes;
 };
 
 } // namespace

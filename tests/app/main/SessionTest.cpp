@@ -233,8 +233,10 @@ TEST_F(SessionTest, CaptureHoldsTheVideoAreaAsDisplayed)
     ASSERT_EQ(main.player().FileName(), clipPath);
     EXPECT_TRUE(s->capture().prepared());
     main.limitWindowSize(1000, 400);
-    QTest::qWait(400);
-    ASSERT_EQ(QSize(main.videoW(), main.videoH()), QSize(1000, 400));
+    ASSERT_TRUE(waitFor([&] { return QSize(main.videoW(), main.videoH()) == QSize(1000, 400); }, 5000))
+        << main.videoW() << "x" << main.videoH();
+    // The picture is drawn at its new size (the red clip fills the middle of the area).
+    waitFor([&] { return main.videoArea()->grab().toImage().pixelColor(500, 200).red() > 180; }, 5000);
 
     // Home, as the menu item "另存畫面", captures while a picture is shown.
     QTest::keyClick(&main, Qt::Key_Home);

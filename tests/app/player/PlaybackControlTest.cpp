@@ -95,8 +95,11 @@ TEST_F(Playback, OpensAndPlaysAVideo)
     EXPECT_EQ(p.rngEnd, 3);
     EXPECT_TRUE(p.captureEnabled);
 
-    sleepMs(600);
-    pc.tmrCheck_Timer();
+    // The tick moves the thumb once playback has advanced; at most a few seconds on a busy machine.
+    for (int waited = 0; waited < 5000 && !(p.thumbCentre > 0); waited += 50) {
+        sleepMs(50);
+        pc.tmrCheck_Timer();
+    }
     EXPECT_GT(p.thumbCentre, 0);
     EXPECT_TRUE(p.status.startsWith(QStringLiteral("正在播放，進度 ")));
     EXPECT_TRUE(p.status.endsWith(QStringLiteral(" ％，播速 100 ％")));

@@ -297,24 +297,9 @@ TEST_F(MediaRole, AStopRemovesTheHalfWrittenOutput) {
 
     for (bool wholeGroup : {true, false}) {
         SCOPED_TRACE(wholeGroup ? "process group" : "role alone");
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::setpgid(0, 0);
-            if (::chdir(work.path().c_str()) != 0)
-                ::_exit(126);
-            ::setenv("PATH", path.c_str(), 1);
-            ::execl(BESPLIT_ROLE_PATH, BESPLIT_ROLE_PATH, "-core(", "-input", source.c_str(), "-output",
-                    "~tmpS001.ac3", "-type", "ac3", "-a", ")", "-split(", "1.00", "2.00", ")",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_TRUE(waitForFileWhileRunning(pid, work.path(), "part.ac3")) << "the role ended before ffmpeg wrote";
-        ASSERT_EQ(::kill(wholeGroup ? -pid : pid, SIGTERM), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cleaning up";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        // Exits on its own after cleaning up, with the status of the signal.
+        EXPECT_EQ(stopWhileWriting(BESPLIT_ROLE_PATH, {"-core(", "-input", source, "-output", "~tmpS001.ac3", "-type", "ac3", "-a", ")", "-split(", "1.00", "2.00", ")"}, work.path(), path, "part.ac3", wholeGroup), 128 + SIGTERM)
+            << "-2: the role ended before ffmpeg wrote; -1: ended by the signal instead of cleaning up";
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CutPlanner.h"
+#include "CutPointPlanner.h"
 #include "OutputStream.h"
 #include "Reader.h"
 #include "SlicerOptions.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "CutPlanner.h"
+#include "CutPointPlanner.h"
 #include "FirstPass.h"
 #include "PartWriter.h"
 #include "SerialGenerator.h"
@@ -57,7 +57,7 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
     report_error(op, mod(), __LINE__, "No video frame found in %s: there is nothing to cut at\n", options.input_name.c_str());
     raise_abort(op, mod(), __LINE__);
   }
-  CutPlanner planner(options, pass, input_size);
+  CutPointPlanner planner(options, pass, input_size);
   planner.verify_subsets();
   planner.search();
   pass.release_frames();

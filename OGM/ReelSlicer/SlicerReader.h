@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "CutPlanner.h"
+#include "CutPointPlanner.h"
 #include "PartWriter.h"
 #include "Reader.h"
 

@@ -1,6 +1,8 @@
 // Comment rewriting of a part: the title and the chapter comments of one part's comment header.
 #include "comment_rewrite.h"
 
+#include "comment_list.h"
+
 #include <strings.h>
 #include <vorbis/codec.h>
 
@@ -39,9 +41,8 @@ std::string value_of(const std::string& c) {
 }  // namespace
 
 std::optional<long> parse_chapter_time(const std::string& text) {
-  int h = 0, m = 0, s = 0, ms = 0;
-  if (std::sscanf(text.c_str(), "%02d:%02d:%02d.%03d", &h, &m, &s, &ms) != 4) return std::nullopt;
-  return ((static_cast<long>(h) * 60 + m) * 60 + s) * 1000L + ms;
+  const std::optional<int64_t> t = chapter_time_ms(text);
+  return t ? std::optional<long>(static_cast<long>(*t)) : std::nullopt;
 }
 
 std::vector<std::string> rewrite_comments(const std::vector<std::string>& comments, const comment_context& ctx) {
@@ -114,39 +115,15 @@ std::vector<std::string> rewrite_comments(const std::vector<std::string>& commen
 }
 
 std::optional<packet_copy> adjust_comment(const ogg_packet& packet, const comment_context& ctx) {
-  vorbis_info vi;
-  vorbis_comment vc;
-  vorbis_info_init(&vi);
-  vorbis_comment_init(&vc);
-  // Comment headers are only read after an identification header; these two values stand in for it.
-  vi.channels = 2;
-  vi.rate = 48000;
-  ogg_packet in = packet;
-  std::optional<packet_copy> result;
-  if (vorbis_synthesis_headerin(&vi, &vc, &in) == 0) {
-    std::vector<std::string> comments;
-    for (int i = 0; i < vc.comments; ++i)
-      comments.emplace_back(vc.user_comments[i], static_cast<size_t>(vc.comment_lengths[i]));
-    const std::vector<std::string> rewritten = rewrite_comments(comments, ctx);
-    vorbis_comment out_vc;
-    vorbis_comment_init(&out_vc);
-    for (const std::string& c : rewritten) vorbis_comment_add(&out_vc, c.c_str());
-    ogg_packet out{};
-    if (vorbis_commentheader_out(&out_vc, &out) == 0) {
-      out.granulepos = 0;
-      out.packetno = packet.packetno;
-      out.b_o_s = 0;
-      out.e_o_s = 0;
-      result = copy_ogg_packet(&out);
-      ogg_packet_clear(&out);
-    }
-    vorbis_comment_clear(&out_vc);
-  }
-  vorbis_comment_clear(&vc);
-  vi.channels = 0;
-  vi.rate = 0;
-  vorbis_info_clear(&vi);
-  return result;
+  comment_list list;
+  if (!comment_list::parse_packet(packet, &list)) return std::nullopt;
+  list.comments = rewrite_comments(list.comments, ctx);
+  packet_copy out;
+  if (!list.to_packet(&out)) return std::nullopt;
+  out->packetno = packet.packetno;
+  out->b_o_s = 0;
+  out->e_o_s = 0;
+  return out;
 }
 
 }  // namespace slicer

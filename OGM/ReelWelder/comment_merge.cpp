@@ -133,8 +133,7 @@ std::string format_chapter_time(int64_t ms) {
 }
 
 bool parse_chapter_time(const std::string& text, int64_t* ms) {
-  int h, m, s, f;
-  if (std::sscanf(text.c_str(), "%02d:%02d:%02d.%03d", &h, &m, &s, &f) != 4) return false;
-  *ms = ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + f;
-  return true;
+  const std::optional<int64_t> t = chapter_time_ms(text);
+  if (t) *ms = *t;
+  return t.has_value();
 }

@@ -16,10 +16,10 @@ struct cut_point {
   int boundary = 0;     // 0: the keep/throw state toggles here; 1: a split inside a stretch
 };
 
-class CutPlanner {
+class CutPointPlanner {
  public:
   // frames must not be empty. input_size is the file size in bytes.
-  CutPlanner(SlicerOptions& options, const FirstPass& pass, int64_t input_size);
+  CutPointPlanner(SlicerOptions& options, const FirstPass& pass, int64_t input_size);
 
   // "Verifying subsets ...": checks the requested stretches (list mode) and mends or aborts.
   void verify_subsets();

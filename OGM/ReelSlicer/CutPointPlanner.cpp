@@ -1,5 +1,5 @@
 // Cut planning of the cutter: turns the request and the video index into the list of cut points.
-#include "CutPlanner.h"
+#include "CutPointPlanner.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -17,7 +17,7 @@ bool is_time(const cut_request& r) { return r.time >= 0.0; }
 [[noreturn]] void too_small(const char* message) { throw prog_event(std::nullopt, std::nullopt, -1, message, prog_event::error); }
 }  // namespace
 
-CutPlanner::CutPlanner(SlicerOptions& options, const FirstPass& pass, int64_t input_size)
+CutPointPlanner::CutPointPlanner(SlicerOptions& options, const FirstPass& pass, int64_t input_size)
     : options_(options),
       frames_(pass.frames()),
       fps_(pass.fps()),
@@ -25,27 +25,27 @@ CutPlanner::CutPlanner(SlicerOptions& options, const FirstPass& pass, int64_t in
       end_time_(pass.end_time()),
       input_size_(input_size) {}
 
-int64_t CutPlanner::frame_of(const cut_request& r) const {
+int64_t CutPointPlanner::frame_of(const cut_request& r) const {
   return is_time(r) ? slicer::frame_of_time(r.time, fps_) : r.frame;
 }
 
-double CutPlanner::time_of(const cut_request& r) const {
+double CutPointPlanner::time_of(const cut_request& r) const {
   return is_time(r) ? r.time : slicer::time_of_frame(r.frame, fps_);
 }
 
-std::optional<size_t> CutPlanner::last_key_at_or_before(int64_t frame) const {
+std::optional<size_t> CutPointPlanner::last_key_at_or_before(int64_t frame) const {
   for (size_t i = frames_.size(); i-- > 0;)
     if (frames_[i].key && frames_[i].frame <= frame) return i;
   return std::nullopt;
 }
 
-std::optional<size_t> CutPlanner::first_key_at_or_after(int64_t frame) const {
+std::optional<size_t> CutPointPlanner::first_key_at_or_after(int64_t frame) const {
   for (size_t i = 0; i < frames_.size(); ++i)
     if (frames_[i].key && frames_[i].frame >= frame) return i;
   return std::nullopt;
 }
 
-int CutPlanner::count_written_parts(bool write_at_start, const std::vector<cut_point>& cuts) {
+int CutPointPlanner::count_written_parts(bool write_at_start, const std::vector<cut_point>& cuts) {
   bool writing = write_at_start;
   int count = writing ? 1 : 0;
   for (const cut_point& c : cuts) {
@@ -55,7 +55,7 @@ int CutPlanner::count_written_parts(bool write_at_start, const std::vector<cut_p
   return count;
 }
 
-void CutPlanner::print_subset(const cut_request* from, const cut_request* to, bool kept) {
+void CutPointPlanner::print_subset(const cut_request* from, const cut_request* to, bool kept) {
   const long f0 = from ? static_cast<long>(frame_of(*from)) : 0;
   const double t0 = from ? time_of(*from) : 0.0;
   if (to) {
@@ -67,7 +67,7 @@ void CutPlanner::print_subset(const cut_request* from, const cut_request* to, bo
   }
 }
 
-void CutPlanner::verify_subsets() {
+void CutPointPlanner::verify_subsets() {
   static const char* const op = "verify_subsets";
   std::vector<cut_request>& cuts = options_.cuts;
   if (!options_.list_mode || cuts.empty()) return;
@@ -125,7 +125,7 @@ void CutPlanner::verify_subsets() {
   std::fflush(out());
 }
 
-void CutPlanner::print_part_end(long part, const video_frame& at, const video_frame& start, bool kept,
+void CutPointPlanner::print_part_end(long part, const video_frame& at, const video_frame& start, bool kept,
                                 bool signed_duration) {
   const double duration = at.time - start.time;
   const std::string sign = signed_duration ? (duration < 0 ? "-" : " ") : " ";
@@ -137,13 +137,13 @@ void CutPlanner::print_part_end(long part, const video_frame& at, const video_fr
                static_cast<long>(at.frame - start.frame), kept ? "KEPT" : "THROWN");
 }
 
-void CutPlanner::print_last_part(long part, const video_frame& start, bool kept) {
+void CutPointPlanner::print_last_part(long part, const video_frame& start, bool kept) {
   std::fprintf(out(), "Part % 3ld : last Part, size = %7.2fMB, duration = %s (% 6ld frames)  [%s]\n", part,
                mib(input_size_ - start.bytes), slicer::format_time(end_time_ - start.time).c_str(),
                static_cast<long>(total_frames_ - start.frame), kept ? "KEPT" : "THROWN");
 }
 
-CutPlanner::stretch_end CutPlanner::next_frame(size_t start, const cut_request* end, bool kept) {
+CutPointPlanner::stretch_end CutPointPlanner::next_frame(size_t start, const cut_request* end, bool kept) {
   static const char* const op = "next_frame";
   long part = 1;
   const video_frame& s = frames_[start];
@@ -221,7 +221,7 @@ CutPlanner::stretch_end CutPlanner::next_frame(size_t start, const cut_request* 
   return {};
 }
 
-void CutPlanner::search() {
+void CutPointPlanner::search() {
   static const char* const op = "search_cut_points";
   std::fputs("Searching for cut points ...\n", out());
   if (options_.max_parts > 0)

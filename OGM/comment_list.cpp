@@ -1,6 +1,8 @@
 // A stream's comment header as plain strings: read from and written to Vorbis comment packets.
 #include "comment_list.h"
 
+#include <cstdio>
+
 comment_list comment_list::from_vorbis(const vorbis_comment& vc) {
   comment_list list;
   if (vc.vendor) list.vendor = vc.vendor;
@@ -37,4 +39,10 @@ bool comment_list::to_packet(packet_copy* out) const {
   }
   vorbis_comment_clear(&vc);
   return ok;
+}
+
+std::optional<int64_t> chapter_time_ms(const std::string& text) {
+  int h = 0, m = 0, s = 0, ms = 0;
+  if (std::sscanf(text.c_str(), "%02d:%02d:%02d.%03d", &h, &m, &s, &ms) != 4) return std::nullopt;
+  return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + ms;
 }

@@ -3,6 +3,8 @@
 
 #include <vorbis/codec.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,3 +24,7 @@ struct comment_list {
   // packet has granule 0. False when libvorbis fails.
   bool to_packet(packet_copy* out) const;
 };
+
+// A chapter time "HH:MM:SS.mmm" (read as "%02d:%02d:%02d.%03d") in milliseconds; nothing when the
+// text does not read completely.
+std::optional<int64_t> chapter_time_ms(const std::string& text);

@@ -93,6 +93,12 @@ TEST_P(SaveRangesTest, TrimOfThreeSegmentsKeepsMarkingOrder)
         // counted from the end.
         expectLength(target, 9, 3);
         expectTone(target, 2.5, kTones[kOrder[0]]);
+        // The middle segment's region lies, whatever each part's early start, between the
+        // latest it can start and the earliest it can end; its tone is measured there.
+        const double w = GetParam().widen, early = GetParam().early;
+        const double latestStart = (3 + 2 * w + early) + w + early, earliestEnd = (3 + 2 * w) + w + 3;
+        ASSERT_LE(latestStart + 0.8, earliestEnd + 1e-9);
+        expectTone(target, (latestStart + earliestEnd) / 2, kTones[kOrder[1]]);
         expectTone(target, duration(target) - 1.5 - GetParam().widen, kTones[kOrder[2]]);
     } else {
         EXPECT_NEAR(duration(target), 9, 3 * GetParam().grain + 2 * GetParam().joint + 0.03);

@@ -45,9 +45,10 @@ void stream_record::stamp_packet(ogg_packet* packet) {
   if (ogm_is_header(*packet)) return;
   const int64_t d = ogm_packet_duration(*packet);
   if (kind == kind_text) {
-    // Subtitles are sparse: a packet that carries its start (its granule) is never pulled forward
-    // over a stretch without subtitles by counting the durations before it.
-    if (packet->granulepos > current_granule) current_granule = packet->granulepos;
+    // Subtitles are sparse and may overlap: a packet that carries its start (its granule) keeps
+    // it; counting the durations before it would pull it forward over a stretch without
+    // subtitles, or push it back behind one that is still showing.
+    if (packet->granulepos >= 0) current_granule = packet->granulepos;
     packet->granulepos = current_granule;
     current_granule += d;
   } else {

@@ -23,8 +23,8 @@ struct stream_record {
 
   // Granule accounting of a data packet whose granule the writer must know: when the packet carries
   // no granule (-1) or the stream is text, its granule is computed (Vorbis from block sizes, OGM
-  // from the length bytes; text is stamped with its start: its own granule when it carries one that
-  // lies beyond the counted durations, the others with their end); otherwise
+  // from the length bytes; text is stamped with its start: its own granule when it carries one,
+  // else the durations counted so far; the others with their end); otherwise
   // the packet's granule becomes the current granule. Vorbis needs all three headers in vi.
   void stamp_packet(ogg_packet* packet);
 

@@ -68,13 +68,13 @@ TEST(StreamRecord, CarriedGranulesResetTheCountTextKeepsItsStart) {
   video.stamp_packet(&op);
   EXPECT_EQ(op.granulepos, 103);
 
-  // Text is stamped with its start: the running count, or its own granule where a stretch without
-  // subtitles lies before it; never earlier than the subtitle before it ends.
+  // Text is stamped with its start: its own granule when it carries one (after a stretch without
+  // subtitles, or while the one before it still shows), else the running count.
   stream_record text(2, kind_text);
   std::string line = std::string("\x40\x10", 2) + "hi";  // 16 ms
   const struct {
     int64_t carried, stamped;
-  } lines[] = {{-1, 0}, {-1, 16}, {5000, 5000}, {5010, 5016}, {-1, 5032}, {0, 5048}};
+  } lines[] = {{-1, 0}, {-1, 16}, {5000, 5000}, {5010, 5010}, {-1, 5026}, {0, 0}};
   for (const auto& l : lines) {
     op = as_packet(line, l.carried, 2);
     text.stamp_packet(&op);

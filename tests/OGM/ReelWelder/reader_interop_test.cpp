@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -26,6 +27,7 @@ struct full_read {
   long audio_packets = 0;
   long text_packets = 0;
   size_t text_streams = 0;
+  std::vector<std::pair<double, double>> subtitles;  // (start, end) in seconds, every text stream
 };
 
 full_read read_to_end(const std::string& path) {
@@ -54,6 +56,21 @@ full_read read_to_end(const std::string& path) {
       f.text_packets += n_packets;
       ++f.text_streams;
     }
+  }
+  const auto p = testsupport::runProcess(FFPROBE_PATH, {"-v", "error", "-select_streams", "s", "-show_entries",
+                                                       "packet=pts_time,duration_time,size", "-of", "csv=p=0", path});
+  std::istringstream times(p.out);
+  while (std::getline(times, line)) {
+    std::istringstream fields(line);
+    std::string pts, duration, size;
+    std::getline(fields, pts, ',');
+    std::getline(fields, duration, ',');
+    std::getline(fields, size, ',');
+    // Subtitles with text; an empty packet only closes a stream.
+    if (pts.empty() || !std::isdigit(static_cast<unsigned char>(pts[0])) || size == "0") continue;
+    const double start = std::stod(pts);
+    const double d = !duration.empty() && std::isdigit(static_cast<unsigned char>(duration[0])) ? std::stod(duration) : 0;
+    f.subtitles.push_back({start, start + d});
   }
   return f;
 }
@@ -126,6 +143,17 @@ TEST_P(OgmInterop, EveryPartAndTheirJoinReadToTheEnd) {
     // Every picture the part holds is decoded: nothing after a bad packet is lost.
     EXPECT_EQ(part.video_frames, part.video_packets) << name;
     EXPECT_GT(part.video_frames, 0) << name;
+    if (mode.whole) {
+      // Subtitles keep their times: each one of the part lies inside one of the source's, counted
+      // from where the part starts in the source (a subtitle across a cut is split in two).
+      const double offset = frames / 25.0;
+      for (const auto& [start, end] : part.subtitles) {
+        const bool inside = std::any_of(source.subtitles.begin(), source.subtitles.end(), [&](const auto& s) {
+          return offset + start >= s.first - 0.002 && offset + end <= s.second + 0.002;
+        });
+        EXPECT_TRUE(inside) << name << ": a subtitle at " << start << " s of the part";
+      }
+    }
     frames += part.video_frames;
     audio += part.audio_packets;
     text += part.text_packets;

@@ -172,7 +172,7 @@ void Packetizer::packet_in(ogg_packet* p) {
   }
   ogg_stream_packetin(&stream_, p);
   // Header packets have bit 0 of their first byte set, OGM and Vorbis alike.
-  if (p->bytes <= 0 || !(p->packet[0] & 1)) ++data_in_part_;
+  if (!ogm_is_header(*p)) ++data_in_part_;
 }
 
 // Readers refuse an empty packet where a stream ends (an OGM packet must begin with its flag byte),

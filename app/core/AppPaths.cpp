@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 void AppPaths::settle(const QString &programFolder, const FileObject &files)
 {

@@ -126,7 +126,7 @@ std::optional<SaveJob> CutEngine::prepareJob(SaveJob::Mode mode)
     job.plan.totalSeconds = m_ranges.totalSeconds();
     job.plan.shortPath = files.ShortPath(job.plan.file);
     // The commands name the installed tools of the job's set.
-    m_tools.dealMyResource(job.toolSet, false);
+    job.toolsInstalled = m_tools.dealMyResource(job.toolSet, false);
     job.plan.tools = {m_tools.firstTool(), m_tools.secondTool(), m_tools.rmTool(),
                       m_tools.oggCutter(), m_tools.oggJoiner()};
     return job;

@@ -136,8 +136,8 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
     m_parts << part;
     m_joinList += CutPlanner::joinItem(plan.family, part, i);
     if (i == 0) {
-        if (!m_engine.tools().dealMyResource(m_job.toolSet, false))
-            return Step::Fail;   // a tool of the set is not installed
+        if (!m_job.toolsInstalled)
+            return Step::Fail;
         if (plan.family == ToolFamily::WindowsMedia)
             FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true,
                                         m_engine.tags().getWmvTagsPara(noTags));

@@ -21,6 +21,7 @@ struct SaveJob
     TagAnswer tagAnswer = TagAnswer::None;
     int n = 0;
     int toolSet = -1;
+    bool toolsInstalled = false;   // every tool of the set was found (the job fails at its first cut if not)
 
     // Steps the busy text counts: n, and the join for a trim of two or more segments.
     int stepCount() const { return n + (mode == Mode::Trim && n >= 2 ? 1 : 0); }

@@ -43,8 +43,6 @@ public:
     QString resourceSource(const QString &resourceName) const;
     // The program name a resource is delivered under ("trimvale-mp3splt", "ReelWelder" …).
     static QString deliveredName(const QString &resourceName);
-    // The folders searched before PATH, in order.
-    QStringList toolFolders() const;
 
     // Lets window events run (called twice per dealMyResource).
     void setEventPump(std::function<void()> pump) { m_pump = std::move(pump); }
@@ -53,6 +51,8 @@ public:
 
 private:
     void pump() const;
+    // The folders searched before PATH, in order.
+    QStringList toolFolders() const;
 
     QString m_appPath, m_tempPath, m_sourceFolder;
     QString m_videoClip, m_firstTool, m_secondTool, m_rmTool, m_oggCutter, m_oggJoiner;

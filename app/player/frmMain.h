@@ -65,7 +65,6 @@ public:
     // The status line names what a job saved ("已儲存：" and the first file; the count when
     // there are more) for a few seconds, then shows the player's status again.
     void showSavedNotice(const QStringList &paths);
-    QString savedNotice() const { return m_savedNotice; }
     // Shows the panel state (buttons, texts, thumb, strip, menus).
     void render();
 

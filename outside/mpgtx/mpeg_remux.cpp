@@ -131,7 +131,6 @@ public:
             return "cannot create " + temporary_ + ": " + avError(e);
         if (int e = avformat_write_header(oc_, nullptr); e < 0)
             return "cannot write " + target_ + ": " + avError(e);
-        headerWritten_ = true;
         return {};
     }
 
@@ -152,7 +151,6 @@ public:
             return "nothing lies in that range";
         if (int e = av_write_trailer(oc_); e < 0)
             return "cannot write " + target_ + ": " + avError(e);
-        headerWritten_ = false;
         if (oc_->pb && (oc_->pb->error < 0 || avio_closep(&oc_->pb) < 0))
             return "cannot write " + target_;
         std::error_code ec;
@@ -176,7 +174,6 @@ private:
     std::string target_;
     std::string temporary_;
     AVFormatContext* oc_ = nullptr;
-    bool headerWritten_ = false;
     bool committed_ = false;
     int64_t packets_ = 0;
 };
@@ -198,9 +195,13 @@ struct Survey {
     double frameSeconds = 0.04;
 };
 
-// Reads the whole file once for its pictures; `stopAfter` (seconds from the first frame) ends
-// the reading once a picture lies well beyond it.
-std::string survey(AVFormatContext* ic, Survey& s, std::optional<double> stopAfter) {
+// Reads the file once for its pictures; `stopAfter` (seconds from the first frame) ends the
+// reading once a picture lies well beyond it.
+std::string surveyFile(const std::string& path, Survey& s, std::optional<double> stopAfter) {
+    Input input;
+    if (std::string why = openInput(path, input); !why.empty())
+        return why;
+    AVFormatContext* ic = input.get();
     s.video = videoIndex(ic);
     if (s.video >= 0) {
         const AVStream* v = ic->streams[s.video];
@@ -252,13 +253,9 @@ std::string survey(AVFormatContext* ic, Survey& s, std::optional<double> stopAft
 
 std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
     av_log_set_level(AV_LOG_ERROR);
-    Input probe;
-    if (std::string why = openInput(source, probe); !why.empty())
-        return why;
     Survey s;
-    if (std::string why = survey(probe.get(), s, end); !why.empty())
+    if (std::string why = surveyFile(source, s, end); !why.empty())
         return why;
-    probe.reset();
 
     // Times are counted from the first frame; a mark a little off a frame's time (texts carry
     // hundredths) still names that frame.
@@ -380,13 +377,9 @@ std::string join(const std::vector<std::string>& inputs, const std::string& outp
 
     for (size_t n = 0; n < inputs.size(); ++n) {
         const std::string& path = inputs[n];
-        Input probe;
-        if (std::string why = openInput(path, probe); !why.empty())
-            return why;
         Survey s;
-        if (std::string why = survey(probe.get(), s, std::nullopt); !why.empty())
+        if (std::string why = surveyFile(path, s, std::nullopt); !why.empty())
             return path + ": " + why;
-        probe.reset();
         const double t0 = seconds(s.firstPts, s.firstBase);
         // Pictures decoded ahead of the ones shown before them (B-frames) start their decode
         // times before t0: the file then starts late enough that decode times never step back.

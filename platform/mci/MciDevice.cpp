@@ -150,8 +150,13 @@ void MciDevice::seekTo(double deviceSeconds)
 {
     anchorDevice_ = deviceSeconds;
     anchorReal_ = deviceSeconds / stretch_;
+    seekCore(anchorReal_);
+}
+
+void MciDevice::seekCore(double real)
+{
     // Landing later than half a frame after the aimed time is landing on another frame.
-    slot_.core->seekExact(coreTime(anchorReal_), framesAreVideo() ? 0.5 / fps_ : 0.05);
+    slot_.core->seekExact(coreTime(real), framesAreVideo() ? 0.5 / fps_ : 0.05);
 }
 
 double MciDevice::corePosition() const
@@ -284,7 +289,7 @@ int MciDevice::pause()
         // meanwhile. A pause a person gives later keeps the picture it stopped on.
         if (playedFromAt_ && framesAreVideo()
             && std::chrono::steady_clock::now() - *playedFromAt_ < kPlayThenPauseWindow)
-            slot_.core->seekExact(coreTime(anchorReal_));
+            seekCore(anchorReal_);
     }
     playedFromAt_.reset();
     return kOk;

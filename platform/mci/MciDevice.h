@@ -116,6 +116,8 @@ private:
 
     double coreTime(double real) const { return real + origin_; }
     double corePosition() const;
+    // An exact seek of the core to a playing time.
+    void seekCore(double real);
 };
 
 }  // namespace mci

@@ -40,8 +40,8 @@ void RangeList::mbRngStart_Click()
     if (m_player.currentFile().isEmpty())
         return;
     setMark(m_player.currentPosition(), -1);
-    m_controls.startButton = 0;
-    m_controls.endButton = 0;
+    m_controls.startButton = ButtonState::Up;
+    m_controls.endButton = ButtonState::Up;
 }
 
 void RangeList::mbRngEnd_Click()
@@ -49,7 +49,7 @@ void RangeList::mbRngEnd_Click()
     if (!m_controls.stripVisible)
         return;
     setMark(-1, m_player.currentPosition());
-    m_controls.endButton = 0;
+    m_controls.endButton = ButtonState::Up;
 }
 
 void RangeList::setMark(qint32 start, qint32 end)
@@ -108,7 +108,7 @@ bool RangeList::setMarkEnd(bool validate, qint32 end)
 
 void RangeList::deleteMark(int index)
 {
-    m_controls.endButton = 3;
+    m_controls.endButton = ButtonState::Unusable;
     if (lastIndex() < 1) {
         clearMarks();
         return;
@@ -139,8 +139,8 @@ void RangeList::clearMarks()
     m_controls.stripTooltip.clear();
     m_slots.resize(1);
     m_slots[0] = RangeSegment{};
-    m_controls.startButton = m_player.currentFile().isEmpty() ? 3 : 0;
-    m_controls.endButton = 3;
+    m_controls.startButton = usableIf(!m_player.currentFile().isEmpty());
+    m_controls.endButton = ButtonState::Unusable;
     m_curMark = 0;
     m_currentPlaySegment = 0;
     m_controls.goMarkList = true;

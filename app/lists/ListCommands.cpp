@@ -49,9 +49,9 @@ void ListCommands::copySelectedTo(int list, ListModel &model, const QString &bro
 {
     QString source;
     const int shown = model.workArea();
-    if (shown == 5) {
+    if (shown == WorkPage::FileBrowser) {
         source = browserFile;
-    } else if (shown == 10 || shown == 12) {
+    } else if (WorkPage::isJoinListPage(shown)) {
         source = model.entryTextOfLine(model.targetList(), -1);
     } else if (ListModel::isPlaylist(list)) {
         source = model.entryTextOfLine();

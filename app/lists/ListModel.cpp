@@ -19,9 +19,9 @@ ListModel::ListModel()
 int ListModel::pageOfList(int list)
 {
     if (list == MediaJoinList)
-        return 10;
+        return WorkPage::MediaJoin;
     if (list == FileJoinList)
-        return 12;
+        return WorkPage::FileJoin;
     return list;
 }
 
@@ -47,9 +47,9 @@ void ListModel::showPage(int code)
         m_target = code;
         if (formatOf(code) != m_lineFormat)
             reformatCurrentList();
-    } else if (code == 10) {
+    } else if (code == WorkPage::MediaJoin) {
         m_target = MediaJoinList;
-    } else if (code == 12) {
+    } else if (code == WorkPage::FileJoin) {
         m_target = FileJoinList;
     }
 }

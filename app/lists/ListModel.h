@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lists/ListBox.h"
+#include "lists/WorkPage.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -43,13 +43,13 @@ void PlaybackHost::stopCurrent()
 
 void PlaybackHost::stopAll()
 {
-    m_pc.setListState(0);
+    m_pc.setListState(ListState::None);
     m_pc.shareBnStop(true, false, false);
 }
 
 void PlaybackHost::endListPlay()
 {
-    m_pc.setListState(0);
+    m_pc.setListState(ListState::None);
     m_pc.fncEbCheck();
 }
 

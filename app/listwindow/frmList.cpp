@@ -45,7 +45,7 @@ const QList<int> kTabsPerRow = {3, 2, 3, 1};
 // The pages whose list the menu "加入項目到" copies from.
 bool isListPage(int code)
 {
-    return (code >= 0 && code <= 3) || code == 5 || code == 10 || code == 12;
+    return WorkPage::isPlaylistPage(code) || code == WorkPage::FileBrowser || WorkPage::isJoinListPage(code);
 }
 
 } // namespace
@@ -103,25 +103,25 @@ void frmList::setTempFolder(const QString &folder)
 
 QString frmList::hintOf(int code, const QString &totalKb)
 {
-    if (code >= 0 && code <= 3)
+    if (WorkPage::isPlaylistPage(code))
         return QStringLiteral("用滑鼠雙擊清單的指定項目，便可以播放該檔案");
     switch (code) {
-    case 4:
+    case WorkPage::MarkList:
         return QStringLiteral("用滑鼠雙擊清單的指定項目，便可以播放該標記區段");
-    case 5:
+    case WorkPage::FileBrowser:
         return QStringLiteral("用滑鼠雙擊列表的指定項目，便可以播放該檔案");
-    case 10:
-    case 12:
+    case WorkPage::MediaJoin:
+    case WorkPage::FileJoin:
         return QStringLiteral("合併清單目前所有項目的總檔案大小是：") + totalKb + QStringLiteral(" KB");
-    case 11:
+    case WorkPage::MediaSplit:
         return QStringLiteral("多媒體切割，該切割片段仍然保有原本的可播放性質");
-    case 13:
+    case WorkPage::FileSplit:
         return QStringLiteral("一般檔案切割，該切割片段並不保有原本的可執行性質");
-    case 20:
-    case 21:
-    case 22:
+    case WorkPage::Mp3Tags:
+    case WorkPage::RealMediaTags:
+    case WorkPage::WindowsMediaTags:
         return QStringLiteral(" 確定要修改標籤時，請按功能表的「執行標籤修改」");
-    case 30:
+    case WorkPage::Mp3Volume:
         return QStringLiteral(" 確定要調整音量時，請按功能表的「執行音量調整」");
     default:
         return {};
@@ -204,15 +204,15 @@ void frmList::buildStrips()
         for (int p = 0; p < captions.size(); ++p) {
             const int code = s * 10 + p;
             QWidget *page = nullptr;
-            if (code <= 3)
+            if (WorkPage::isPlaylistPage(code))
                 page = buildListPage(code);
-            else if (code == 4)
+            else if (code == WorkPage::MarkList)
                 page = buildMarkPage();
-            else if (code == 5)
+            else if (code == WorkPage::FileBrowser)
                 page = buildBrowserPage();
-            else if (code == 10)
+            else if (code == WorkPage::MediaJoin)
                 page = buildListPage(ListModel::MediaJoinList);
-            else if (code == 12)
+            else if (code == WorkPage::FileJoin)
                 page = buildListPage(ListModel::FileJoinList);
             else
                 page = new QWidget(tab);   // filled by the processing pages
@@ -241,7 +241,12 @@ void frmList::buildStrips()
 
 int frmList::workArea() const
 {
-    return m_strip * 10 + m_tabs.at(m_strip)->TabNow();
+    return m_strip * 10 + m_tabs.at(m_strip)->TabNow();   // WorkPage codes
+}
+
+void frmList::changeToPage(WorkPage::Code code, bool focus)
+{
+    changeToTab(WorkPage::stripOf(code), WorkPage::placeOf(code), focus);
 }
 
 void frmList::changeToTab(int strip, int page, bool focus)
@@ -267,7 +272,7 @@ void frmList::pageChanged()
 {
     const int code = workArea();
     m_model.showPage(code);
-    m_browserActive = code == 5;
+    m_browserActive = code == WorkPage::FileBrowser;
     if (m_browserActive && !m_browser.folder().isEmpty() && !QFileInfo(m_browser.folder()).isDir())
         showFolder(m_browser.folder());
     mnuAddTo->menuAction()->setVisible(isListPage(code));
@@ -288,9 +293,9 @@ void frmList::refreshHint()
 {
     const int code = workArea();
     QString kb;
-    if (code == 10)
+    if (code == WorkPage::MediaJoin)
         kb = joinTotalKb(ListModel::MediaJoinList);
-    else if (code == 12)
+    else if (code == WorkPage::FileJoin)
         kb = joinTotalKb(ListModel::FileJoinList);
     m_lblNote->setText(hintOf(code, kb));
 }
@@ -343,9 +348,9 @@ void frmList::mnuAddTo_Click(int index)
         return;
     const int code = workArea();
     QString source;
-    if (code == 5)
+    if (code == WorkPage::FileBrowser)
         source = m_browser.getFnFn();
-    else if (code == 10 || code == 12)
+    else if (WorkPage::isJoinListPage(code))
         source = m_model.entryTextOfLine(m_model.targetList(), -1);
     else if (ListModel::isPlaylist(code))
         source = ListModel::isPlaylist(index) ? m_model.entryTextOfLine() : m_model.pathOfLine();
@@ -369,10 +374,10 @@ void frmList::keyPressEvent(QKeyEvent *event)
         changeToTab(0, m_model.lastShownPlaylist(), true);
         return;
     case Qt::Key_F2:
-        changeToTab(0, 4, true);
+        changeToPage(WorkPage::MarkList, true);
         return;
     case Qt::Key_F3:
-        changeToTab(0, 5, true);
+        changeToPage(WorkPage::FileBrowser, true);
         return;
     default:
         QMainWindow::keyPressEvent(event);
@@ -485,14 +490,14 @@ void frmList::showPlaylist()
 
 void frmList::showMarkList()
 {
-    changeToTab(0, 4, true);
+    changeToPage(WorkPage::MarkList, true);
     loadMark();
 }
 
 void frmList::showFileList(const QString &path)
 {
     if (path.isEmpty() || !doneAfterSave(path, true))
-        changeToTab(0, 5, true);
+        changeToPage(WorkPage::FileBrowser, true);
 }
 
 void frmList::doneAfterSave(const QString &path)
@@ -505,7 +510,7 @@ void frmList::reloadMarkList()
     loadMark();
 }
 
-void frmList::setStopButtons(int current, int all)
+void frmList::setStopButtons(ButtonState current, ButtonState all)
 {
     if (LumoButton *b = button(QStringLiteral("mbStop")))
         b->setState(current);

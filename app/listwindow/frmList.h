@@ -4,6 +4,7 @@
 
 #include "lists/FileBrowser.h"
 #include "lists/MarkListEdit.h"
+#include "lists/WorkPage.h"
 #include "player/PlaylistPort.h"
 
 #include <QList>
@@ -52,6 +53,8 @@ public:
     // the page-change handler when the shown page changed, and with focus brings the window to
     // the front with the keyboard focus.
     void changeToTab(int strip, int page, bool focus);
+    // changeToTab for the page of a work-area code.
+    void changeToPage(WorkPage::Code code, bool focus);
     int shownStrip() const { return m_strip; }
     int workArea() const;
     LumoTab *tabStrip(int strip) const { return m_tabs.at(strip); }
@@ -155,7 +158,7 @@ public:
     void showFileList(const QString &path) override;
     void doneAfterSave(const QString &path) override;
     void reloadMarkList() override;
-    void setStopButtons(int current, int all) override;
+    void setStopButtons(ButtonState current, ButtonState all) override;
     void stopListLoop() override;
     bool isForeground() const override;
 

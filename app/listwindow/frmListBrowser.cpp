@@ -113,7 +113,7 @@ void frmList::showFileInBrowser(const QString &path)
     m_browser.setFolder(info.absolutePath());
     m_browser.selectFile(info.fileName());
     renderBrowser();
-    changeToTab(0, 5, true);
+    changeToPage(WorkPage::FileBrowser, true);
 }
 
 bool frmList::doneAfterSave(const QString &path, bool force)

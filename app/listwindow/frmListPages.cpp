@@ -95,12 +95,12 @@ QWidget *frmList::buildButtonRow()
         LumoButton *b = button(h.first);
         const auto fn = h.second;
         connect(b, &LumoButton::Click, this, [b, fn] {
-            if (b->State() < 2)
+            if (acts(b->State()))
                 fn();
         });
     }
-    button(QStringLiteral("mbStop"))->setState(3);
-    button(QStringLiteral("mbStopLoop"))->setState(3);
+    button(QStringLiteral("mbStop"))->setState(ButtonState::Unusable);
+    button(QStringLiteral("mbStopLoop"))->setState(ButtonState::Unusable);
     return row;
 }
 
@@ -145,14 +145,14 @@ void frmList::pauseMain()
 void frmList::updateListButtons()
 {
     const int code = workArea();
-    const bool listPage = code <= 3 || code == 10 || code == 12;
+    const bool listPage = WorkPage::isPlaylistPage(code) || WorkPage::isJoinListPage(code);
     const ListBox &box = m_model.box(m_model.targetList());
     const int n = int(box.lines.size());
     const bool sel = box.selected >= 0 && box.selected < n;
     const bool fileSel = m_browser.selected >= 0 && m_browser.selected < m_browser.files().size();
     const auto set = [this](const char *name, bool usable) {
         if (LumoButton *b = button(QLatin1String(name)))
-            b->setState(usable ? 0 : 3);
+            b->setState(usable ? ButtonState::Up : ButtonState::Unusable);
     };
     set("mbAdd(0)", listPage);
     set("mbAdd(1)", listPage);
@@ -163,11 +163,13 @@ void frmList::updateListButtons()
     set("mbSortItem", listPage && n > 1);
     set("mbRevItem", listPage && n > 1);
     set("mbRndItem", listPage && n > 1);
-    set("mbSave(0)", (listPage && sel) || (code == 5 && fileSel));
+    const bool browser = code == WorkPage::FileBrowser;
+    set("mbSave(0)", (listPage && sel) || (browser && fileSel));
     set("mbSave(1)", listPage && n > 0);
     set("mbToFile", listPage && sel);
-    set("mbPlay", (code <= 3 && sel) || (code == 5 && fileSel));
-    set("mbRndPlay", (code <= 3 && n > 0) || (code == 5 && !m_browser.files().isEmpty()));
+    const bool playlist = WorkPage::isPlaylistPage(code);
+    set("mbPlay", (playlist && sel) || (browser && fileSel));
+    set("mbRndPlay", (playlist && n > 0) || (browser && !m_browser.files().isEmpty()));
 }
 
 void frmList::addCurrentFileTo(int list)
@@ -186,7 +188,7 @@ void frmList::mnToList(int list, const QString &entry)
     if (ListModel::isPlaylist(list))
         changeToTab(0, list, false);
     else
-        changeToTab(1, list == ListModel::MediaJoinList ? 0 : 2, false);
+        changeToPage(list == ListModel::MediaJoinList ? WorkPage::MediaJoin : WorkPage::FileJoin, false);
     m_model.addAsUser(entry, true);
     renderTarget();
 }
@@ -242,7 +244,7 @@ void frmList::mbSave_Click(int index)
     const int code = workArea();
     if (index == 0) {
         QString path;
-        if (code == 5)
+        if (code == WorkPage::FileBrowser)
             path = m_browser.getFnFn();
         else if (ListModel::isPlaylist(code))
             path = m_model.pathOfLine();

@@ -20,9 +20,9 @@ void KeyMap::space()
 {
     const PanelState &p = m_playback.panel();
     if (m_playback.playState() == PlaybackControl::Playing) {
-        if (p.pause < 2)
+        if (acts(p.pause))
             m_playback.mbPause_Click();
-    } else if (p.play[0] < 2) {
+    } else if (acts(p.play[0])) {
         m_playback.mbPlay_Click();
     }
 }
@@ -50,11 +50,11 @@ bool KeyMap::keyDown(int key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     case Qt::Key_BracketLeft:
-        if (p.rngStart < 2)
+        if (acts(p.rngStart))
             m_playback.mbRngStart_Click();
         return true;
     case Qt::Key_BracketRight:
-        if (p.rngEnd < 2)
+        if (acts(p.rngEnd))
             m_playback.mbRngEnd_Click();
         return true;
     case Qt::Key_Home:
@@ -74,31 +74,31 @@ bool KeyMap::keyDown(int key, Qt::KeyboardModifiers modifiers)
         m_playback.playlist().showFileList(m_playback.player().FileName());
         return true;
     case Qt::Key_Delete:
-        if (p.stop < 2)
+        if (acts(p.stop))
             m_playback.mbStop_Click();
         return true;
     case Qt::Key_PageUp:
-        if (p.backward < 2)
+        if (acts(p.backward))
             m_controls.stepMove(true, -1);
         return true;
     case Qt::Key_PageDown:
-        if (p.forward < 2)
+        if (acts(p.forward))
             m_controls.stepMove(true, +1);
         return true;
     case Qt::Key_Left:
-        if (p.backward < 2)
+        if (acts(p.backward))
             m_controls.stepMove(false, -1);
         return true;
     case Qt::Key_Right:
-        if (p.forward < 2)
+        if (acts(p.forward))
             m_controls.stepMove(false, +1);
         return true;
     case Qt::Key_Up:
-        if (p.lastItem < 2)
+        if (acts(p.lastItem))
             m_playback.mbLastItem_Click();
         return true;
     case Qt::Key_Down:
-        if (p.nextItem < 2)
+        if (acts(p.nextItem))
             m_playback.mbNextItem_Click();
         return true;
     case Qt::Key_Space:

@@ -2,25 +2,26 @@
 // kept by the playback model so a test can read it without a window.
 #pragma once
 
+#include "core/ButtonState.h"
+
 #include <QString>
 
 #include <array>
 
-// Button states are those of the custom buttons: 0 up (usable), 1 hot, 2 held down,
-// 3 unusable. A key or click acts only when the button's state is below 2.
+// Button states are those of the custom buttons (ButtonState).
 struct PanelState
 {
-    std::array<int, 3> play{3, 3, 3};  // mbPlay(0) normal, (1) segments once, (2) looping
+    std::array<ButtonState, 3> play{ButtonState::Unusable, ButtonState::Unusable, ButtonState::Unusable};  // mbPlay(0) normal, (1) segments once, (2) looping
     int frontPlay = 0;                 // which of the three look-alike play buttons is in front
-    int pause = 3;
-    int stop = 3;
-    int backward = 3;
-    int forward = 3;
-    int rngStart = 3;
-    int rngEnd = 3;
-    int sound = 3;
-    int lastItem = 0;
-    int nextItem = 0;
+    ButtonState pause = ButtonState::Unusable;
+    ButtonState stop = ButtonState::Unusable;
+    ButtonState backward = ButtonState::Unusable;
+    ButtonState forward = ButtonState::Unusable;
+    ButtonState rngStart = ButtonState::Unusable;
+    ButtonState rngEnd = ButtonState::Unusable;
+    ButtonState sound = ButtonState::Unusable;
+    ButtonState lastItem = ButtonState::Up;
+    ButtonState nextItem = ButtonState::Up;
 
     bool seekEnabled = false;
     double thumbCentre = 0;            // thumb centre from the track's left edge, in pixels

@@ -140,9 +140,9 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
                                Prompter::Buttons::YesNo, Prompter::Icon::Question)
             != Prompter::Answer::Yes)
             return;
-        m_listState = 0;
+        m_listState = ListState::None;
         shareBnStop(true, true, false);
-        m_listState = rngEditTag == QLatin1String("on2") ? 3 : 2;
+        m_listState = rngEditTag == QLatin1String("on2") ? ListState::Single : ListState::FromList;
     }
     emit capturePrepare(path);
     rngEditTag.clear();
@@ -182,9 +182,9 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
         showPlaying(false);
         if (!(m_panel.totalSeconds > 0)) {
             m_list->stopListLoop();
-            m_panel.play[0] = 3;
-            m_panel.rngStart = 3;
-            m_panel.rngEnd = 3;
+            m_panel.play[0] = ButtonState::Unusable;
+            m_panel.rngStart = ButtonState::Unusable;
+            m_panel.rngEnd = ButtonState::Unusable;
         }
         m_list->reloadMarkList();
         m_panel.fileMenus = true;
@@ -231,7 +231,7 @@ void PlaybackControl::playSingle(const QString &path, bool fromList)
     clean.remove(QLatin1Char('"'));
     if (m_ranges.checkDealRng() && !fromList)
         rngEditTag = QStringLiteral("on2");
-    m_listState = fromList ? 2 : 3;
+    m_listState = fromList ? ListState::FromList : ListState::Single;
     playEntry(clean);
     emit showWindow();
 }
@@ -249,7 +249,7 @@ void PlaybackControl::mnuPlayLast_Click()
 {
     if (m_prevFile.isEmpty())
         return;
-    m_listState = 3;
+    m_listState = ListState::Single;
     // A copy: newPlay replaces prevFile with the file open now before it opens its path.
     const QString last = m_prevFile;
     newPlay(last, QString());
@@ -266,36 +266,36 @@ int PlaybackControl::currentPlayKind() const
 
 void PlaybackControl::transportUsable()
 {
-    m_panel.pause = 0;
-    m_panel.stop = 0;
-    m_panel.backward = 0;
-    m_panel.forward = 0;
+    m_panel.pause = ButtonState::Up;
+    m_panel.stop = ButtonState::Up;
+    m_panel.backward = ButtonState::Up;
+    m_panel.forward = ButtonState::Up;
 }
 
 void PlaybackControl::syncMarkButtons()
 {
     if (m_player.isRngPlaying()) {
-        m_panel.rngStart = 3;
-        m_panel.rngEnd = 3;
+        m_panel.rngStart = ButtonState::Unusable;
+        m_panel.rngEnd = ButtonState::Unusable;
         return;
     }
-    m_panel.rngStart = m_fileFrames > 1 ? 0 : 3;
+    m_panel.rngStart = m_fileFrames > 1 ? ButtonState::Up : ButtonState::Unusable;
     m_panel.rngEnd = m_ranges.controls().endButton;
 }
 
 void PlaybackControl::showPlaying(bool resumed)
 {
     if (!resumed) {
-        m_panel.play[0] = 0;
+        m_panel.play[0] = ButtonState::Up;
         transportUsable();
         m_panel.seekEnabled = true;
     }
     const int kind = currentPlayKind();
     for (int i = 0; i < 3; ++i)
-        if (i != kind && m_panel.play[i] == 2)
-            m_panel.play[i] = 0;
+        if (i != kind && m_panel.play[i] == ButtonState::Down)
+            m_panel.play[i] = ButtonState::Up;
     m_panel.frontPlay = kind;
-    m_panel.play[kind] = 2;
+    m_panel.play[kind] = ButtonState::Down;
     syncMarkButtons();
     emit volumeInit(false);
     m_playState = Playing;
@@ -318,14 +318,14 @@ void PlaybackControl::ifStopped(bool allNone)
         m_panel.curTime = TimeText::format(float(double(m_panel.totalSeconds) * thumbRatio()),
                                            m_panel.curTimeLayout, 0);
     }
-    m_panel.rngStart = 3;
-    m_panel.rngEnd = 3;
-    m_panel.pause = 3;
-    m_panel.backward = 3;
-    m_panel.forward = 3;
-    m_panel.play = {allNone ? 3 : 0, 3, 3};
+    m_panel.rngStart = ButtonState::Unusable;
+    m_panel.rngEnd = ButtonState::Unusable;
+    m_panel.pause = ButtonState::Unusable;
+    m_panel.backward = ButtonState::Unusable;
+    m_panel.forward = ButtonState::Unusable;
+    m_panel.play = {allNone ? ButtonState::Unusable : ButtonState::Up, ButtonState::Unusable, ButtonState::Unusable};
     m_panel.frontPlay = 0;
-    m_panel.stop = allNone ? 3 : 2;
+    m_panel.stop = allNone ? ButtonState::Unusable : ButtonState::Down;
     m_playState = Stopped;
     fncEbCheck();
     emit changed();
@@ -333,8 +333,8 @@ void PlaybackControl::ifStopped(bool allNone)
 
 void PlaybackControl::fncEbCheck()
 {
-    const int current = (m_playState == Stopped || m_listState == 0) ? 3 : 0;
-    const int all = (m_list->playMode() == 0 || m_listState != 2) ? 3 : 0;
+    const ButtonState current = (m_playState == Stopped || m_listState == ListState::None) ? ButtonState::Unusable : ButtonState::Up;
+    const ButtonState all = (m_list->playMode() == 0 || m_listState != ListState::FromList) ? ButtonState::Unusable : ButtonState::Up;
     m_list->setStopButtons(current, all);
 }
 
@@ -342,9 +342,9 @@ void PlaybackControl::fncEbCheck()
 
 void PlaybackControl::mbPlay_Click()
 {
-    const int before = m_playState;
+    const PlayState before = m_playState;
     transportUsable();
-    m_panel.play[0] = 2;
+    m_panel.play[0] = ButtonState::Down;
     m_panel.frontPlay = 0;
     if (m_playState != Paused) {
         m_player.playMCI(0, m_fileFrames);
@@ -358,7 +358,7 @@ void PlaybackControl::mbPlay_Click()
     }
     if (m_player.isSuccess()) {
         if (before == Stopped)
-            m_listState = 2;
+            m_listState = ListState::FromList;
         showPlaying(true);
         tmrCheck_Timer();
     } else {
@@ -371,13 +371,13 @@ void PlaybackControl::shareBnPause()
 {
     m_player.pauseMCI();
     m_playState = Paused;
-    m_panel.play[m_panel.frontPlay] = 0;
+    m_panel.play[m_panel.frontPlay] = ButtonState::Up;
 }
 
 void PlaybackControl::mbPause_Click()
 {
     transportUsable();
-    m_panel.pause = 2;
+    m_panel.pause = ButtonState::Down;
     m_prompter.processEvents();
     shareBnPause();
     tmrCheck_Timer();
@@ -393,11 +393,11 @@ void PlaybackControl::pausePrFn()
 void PlaybackControl::mbStop_Click()
 {
     const int mode = m_list->playMode();
-    const bool moveOn = m_listState == 2 && (mode == 2 || mode == 3);
+    const bool moveOn = m_listState == ListState::FromList && (mode == 2 || mode == 3);
     // Only repeat-list and random play move on with Stop; in repeat-file play the common stop
     // would start the same entry again, so the list is left first and Stop stops.
     if (!moveOn)
-        m_listState = 0;
+        m_listState = ListState::None;
     shareBnStop(false, moveOn, false);
 }
 
@@ -409,7 +409,7 @@ void PlaybackControl::shareBnStop(bool allSTOP, bool noStopMCI, bool isDealRng)
     m_player.rngCancel();
     const bool listEnded = !(m_list->count() > 0 && m_list->playMode() != 0);
     if (listEnded)
-        m_listState = 0;
+        m_listState = ListState::None;
     if (!(noStopMCI && !m_player.isCDa() && !listEnded))
         m_player.stopMCI();
     ifStopped(false);
@@ -447,11 +447,11 @@ void PlaybackControl::listAdvance(int offset, bool force)
     if (offset != 1)
         offset = -1;
     if (force)
-        m_listState = 2;
-    if ((force || m_listState == 2) && count > 0) {
+        m_listState = ListState::FromList;
+    if ((force || m_listState == ListState::FromList) && count > 0) {
         const int mode = force ? 2 : m_list->playMode();
         if (mode == 0) {
-            m_listState = 0;
+            m_listState = ListState::None;
         } else if (mode == 1) {
             playEntry(QString());
         } else if (mode == 2) {
@@ -467,15 +467,15 @@ void PlaybackControl::listAdvance(int offset, bool force)
             playEntry(QString());
         }
     }
-    if (m_listState == 3 || count == 0)
-        m_listState = 0;
+    if (m_listState == ListState::Single || count == 0)
+        m_listState = ListState::None;
 }
 
 // ---- marks and segment runs ----
 
 void PlaybackControl::mbRngStart_Click()
 {
-    if (m_panel.rngStart >= 2)
+    if (!acts(m_panel.rngStart))
         return;
     m_ranges.mbRngStart_Click();
     syncMarkButtons();
@@ -484,7 +484,7 @@ void PlaybackControl::mbRngStart_Click()
 
 void PlaybackControl::mbRngEnd_Click()
 {
-    if (m_panel.rngEnd >= 2)
+    if (!acts(m_panel.rngEnd))
         return;
     m_ranges.mbRngEnd_Click();
     syncMarkButtons();
@@ -531,10 +531,10 @@ void PlaybackControl::playNextRS(int mode, int index, bool keepList, qint32 from
     m_player.playMCI(from, to, mode == 1);
     if (m_player.isSuccess()) {
         if (!keepList && m_playState == Stopped)
-            m_listState = 3;
+            m_listState = ListState::Single;
         putThumb(from);
-        if (m_panel.play[0] == 3)
-            m_panel.play[0] = 0;
+        if (m_panel.play[0] == ButtonState::Unusable)
+            m_panel.play[0] = ButtonState::Up;
         transportUsable();
         m_panel.seekEnabled = true;
         showPlaying(true);
@@ -598,7 +598,7 @@ void PlaybackControl::tmrCheck_Timer()
 
 void PlaybackControl::failPlay(QString &path, bool flag)
 {
-    m_listState = 0;
+    m_listState = ListState::None;
     m_list->reloadMarkList();
     m_panel.fileMenus = false;
     if (path.isEmpty())

@@ -15,14 +15,20 @@
 class MCI;
 class Prompter;
 
+// What the main player does; the values are those the state was always counted in.
+enum class PlayState : int { Playing = 1, Paused = 4, Stopped = 5 };
+// Whether the playlist carries on when the file (or segment run) ends: None, a file that ends
+// just stops; FromList, the list continues; Single, one file or run started outside the list
+// (cleared at the next list decision).
+enum class ListState : int { None = 0, FromList = 2, Single = 3 };
+
 class PlaybackControl : public QObject, public PlayerPort
 {
     Q_OBJECT
 public:
-    // playState values.
-    static constexpr int Playing = 1;
-    static constexpr int Paused = 4;
-    static constexpr int Stopped = 5;
+    static constexpr PlayState Playing = PlayState::Playing;
+    static constexpr PlayState Paused = PlayState::Paused;
+    static constexpr PlayState Stopped = PlayState::Stopped;
     // The main player's device alias.
     static QString mainAlias() { return QStringLiteral("Trimvale"); }
 
@@ -46,10 +52,10 @@ public:
     void setTrackWidth(double width);
     double trackWidth() const { return m_trackWidth; }
 
-    int playState() const { return m_playState; }
-    void setPlayState(int state) { m_playState = state; }
-    int listState() const { return m_listState; }
-    void setListState(int state) { m_listState = state; }
+    PlayState playState() const { return m_playState; }
+    void setPlayState(PlayState state) { m_playState = state; }
+    ListState listState() const { return m_listState; }
+    void setListState(ListState state) { m_listState = state; }
     qint32 fileFrames() const { return m_fileFrames; }
     int curPlaySeg() const { return m_curPlaySeg; }
     QString prevFile() const { return m_prevFile; }
@@ -145,8 +151,8 @@ private:
 
     qint32 m_videoHost = 0;
     double m_trackWidth = 300;
-    int m_playState = Stopped;
-    int m_listState = 0;
+    PlayState m_playState = PlayState::Stopped;
+    ListState m_listState = ListState::None;
     qint32 m_fileFrames = 0;
     qint32 m_lastTickFrame = 0;
     int m_curPlaySeg = 0;

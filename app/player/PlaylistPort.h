@@ -1,6 +1,8 @@
 // PlaylistPort: what the main window's playback needs from the playlist window.
 #pragma once
 
+#include "core/ButtonState.h"
+
 #include <QString>
 
 // The active list is the file list while the file browser is shown, otherwise the current
@@ -33,7 +35,7 @@ public:
     // A new file was opened or playing failed: the mark list reloads.
     virtual void reloadMarkList() {}
     // "停止目前播放" and "停止全部播放" button states (0 usable, 3 unusable).
-    virtual void setStopButtons(int /*current*/, int /*all*/) {}
+    virtual void setStopButtons(ButtonState /*current*/, ButtonState /*all*/) {}
     // The list loop is stopped (a file without a length).
     virtual void stopListLoop() {}
     // Its foreground state, for focusMain.

@@ -78,11 +78,11 @@ void PositionControls::afterUserSeek()
         player.rngCancel();
         player.setRngStart(0);
         for (int i = 1; i < 3; ++i)
-            panel.play[i] = 3;
+            panel.play[i] = ButtonState::Unusable;
         panel.frontPlay = 0;
-        panel.play[0] = m_playback.playState() == PlaybackControl::Playing ? 2 : 0;
-        panel.rngStart = 0;
-        panel.rngEnd = 3;
+        panel.play[0] = m_playback.playState() == PlaybackControl::Playing ? ButtonState::Down : ButtonState::Up;
+        panel.rngStart = ButtonState::Up;
+        panel.rngEnd = ButtonState::Unusable;
     }
     emit changed();
     emit m_playback.changed();
@@ -133,10 +133,10 @@ void PositionControls::stepMove(bool useMode, int direction)
     const bool ok = player.isSuccess();
     m_playback.transportUsable();
     if (m_playback.playState() != PlaybackControl::Paused) {
-        panel.play[panel.frontPlay] = 2;
+        panel.play[panel.frontPlay] = ButtonState::Down;
     } else {
-        panel.play[panel.frontPlay] = 0;
-        panel.pause = 2;
+        panel.play[panel.frontPlay] = ButtonState::Up;
+        panel.pause = ButtonState::Down;
     }
     m_playback.tmrCheck_Timer();
     if (!ok)
@@ -251,7 +251,7 @@ double PositionControls::knobCentre() const
 void PositionControls::volumePress(double x)
 {
     MCI &player = m_playback.player();
-    if (m_playback.panel().sound != 0 || player.FileName().isEmpty())
+    if (m_playback.panel().sound != ButtonState::Up || player.FileName().isEmpty())
         return;
     qint32 vol = MCI::roundToInt(std::clamp(x, 0.0, 1000.0));
     player.setVolume(vol);
@@ -262,15 +262,15 @@ void PositionControls::volumePress(double x)
 void PositionControls::mbSound_Click()
 {
     PanelState &panel = m_playback.panel();
-    if (panel.sound == 3)
+    if (panel.sound == ButtonState::Unusable)
         return;
-    panel.sound = panel.sound == 2 ? 0 : 2;
+    panel.sound = panel.sound == ButtonState::Down ? ButtonState::Up : ButtonState::Down;
     MCI &player = m_playback.player();
     if (player.FileName().isEmpty()) {
         emit changed();
         return;
     }
-    qint32 vol = panel.sound == 2 ? 0 : m_volume;
+    qint32 vol = panel.sound == ButtonState::Down ? 0 : m_volume;
     if (vol >= 0)
         player.setVolume(vol);
     emit changed();
@@ -281,16 +281,16 @@ void PositionControls::initVolume(bool disable)
     PanelState &panel = m_playback.panel();
     MCI &player = m_playback.player();
     if (disable) {
-        panel.sound = 3;
+        panel.sound = ButtonState::Unusable;
         if (m_volume < 0)
             m_volume = 800;
     } else if (!player.FileName().isEmpty() && player.isVideoOnly()) {
-        panel.sound = 3;
-    } else if (panel.sound == 3) {
-        panel.sound = 0;
+        panel.sound = ButtonState::Unusable;
+    } else if (panel.sound == ButtonState::Unusable) {
+        panel.sound = ButtonState::Up;
     }
-    if (!player.FileName().isEmpty() && panel.sound != 3) {
-        qint32 vol = panel.sound == 2 ? 0 : m_volume;
+    if (!player.FileName().isEmpty() && panel.sound != ButtonState::Unusable) {
+        qint32 vol = panel.sound == ButtonState::Down ? 0 : m_volume;
         if (vol > 1000)
             vol = 1000;
         if (vol >= 0)

@@ -185,7 +185,7 @@ void frmMain::buildPanel()
     m_mbSound->setGeometry(2, 2, kButtonW, kButtonH);
     connect(m_mbSound, &LumoButton::Click, this, [this] {
         // The button latches itself; the controls take its new state.
-        m_playback.panel().sound = m_mbSound->State() == 2 ? 0 : 2;
+        m_playback.panel().sound = m_mbSound->State() == ButtonState::Down ? ButtonState::Up : ButtonState::Down;
         m_controls.mbSound_Click();
     });
     m_volume = new VolumeTrack(m_controls, m_picSndBk);
@@ -429,7 +429,7 @@ void frmMain::render()
     const PanelState &p = m_playback.panel();
     // A state change lets pending paints and timers run (the button's contract), so only real
     // changes are applied: a render then costs nothing while the panel stands still.
-    const auto put = [](LumoButton *b, int state) {
+    const auto put = [](LumoButton *b, ButtonState state) {
         if (b->State() != state)
             b->setState(state);
     };

@@ -113,10 +113,8 @@ LumoButton::LumoButton(QWidget *parent) : QWidget(parent)
     layoutParts();
 }
 
-void LumoButton::setState(int state)
+void LumoButton::setState(ButtonState state)
 {
-    if (state < 0 || state > 3)
-        return;
     m_state = state;
     applyState();
 }
@@ -200,17 +198,18 @@ void LumoButton::SetToolTip(const QString &text)
 void LumoButton::applyState()
 {
     switch (m_state) {
-    case 1:
+    case ButtonState::Hot:
         m_face->setEnabled(true);
         setFaceValue(0);
         raisedLook(false);
         break;
-    case 2:
+    case ButtonState::Down:
         m_face->setEnabled(true);
         setFaceValue(1);
         break;
-    default:   // 0 and 3
-        m_face->setEnabled(m_state != 3);
+    case ButtonState::Up:
+    case ButtonState::Unusable:
+        m_face->setEnabled(m_state != ButtonState::Unusable);
         setFaceValue(0);
         flatLook();
         break;
@@ -296,7 +295,7 @@ void LumoButton::layoutParts()
         flatLook();
         if (m_faceValue)
             sunkenLook();
-        else if (m_state == 1)
+        else if (m_state == ButtonState::Hot)
             raisedLook(false);
     }
     m_face->update();
@@ -316,7 +315,7 @@ void LumoButton::checkLeave()
     }
     if (QApplication::widgetAt(QCursor::pos()) != m_face) {
         m_tmrCheck.stop();
-        m_state = 0;
+        m_state = ButtonState::Up;
         applyState();
     }
 }
@@ -369,11 +368,11 @@ bool LumoButton::faceMousePress(QMouseEvent *event)
     m_lines[kFocus]->setFocus(Qt::MouseFocusReason);
     if (m_mode == 1) {
         setFaceValue(-1);
-        m_state = m_faceValue ? 2 : 0;
+        m_state = m_faceValue ? ButtonState::Down : ButtonState::Up;
         applyState();
         emit Click();
     } else {
-        setState(2);
+        setState(ButtonState::Down);
         if (m_mode == 2)
             emit Click();
     }
@@ -390,7 +389,7 @@ bool LumoButton::faceMouseRelease(QMouseEvent *event)
     // Disabling and enabling again drops any focus look the face took.
     m_face->setEnabled(false);
     m_face->setEnabled(true);
-    setState(0);
+    setState(ButtonState::Up);
     emit Click();
     return true;
 }

@@ -2,6 +2,8 @@
 // states, three modes, two styles, hover watch and click rules.
 #pragma once
 
+#include "core/ButtonState.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -13,7 +15,7 @@
 class QMimeData;
 
 // Contract for the windows that place these buttons:
-// - State(): 0 up, 1 hot (raised look), 2 down (pressed), 3 unusable (face disabled); setState()
+// - State(): Up, Hot (raised look), Down (pressed), Unusable (face disabled); setState()
 //   applies the look at once and is how the program shows a button up, held or unusable.
 // - mode(): 0 push (Click on release), 1 toggle (Click on press), 2 latch (Click on press, then
 //   deaf to the mouse until the program sets State again).
@@ -27,8 +29,8 @@ class LumoButton : public QWidget
 public:
     explicit LumoButton(QWidget *parent = nullptr);
 
-    int State() const { return m_state; }
-    void setState(int state);                    // 0..3; other values are ignored
+    ButtonState State() const { return m_state; }
+    void setState(ButtonState state);
     int mode() const { return m_mode; }
     void setMode(int mode);                      // 0..2
     int Style() const { return m_style; }
@@ -102,7 +104,7 @@ private:
     std::array<QColor, 4> m_lineColor;
     QTimer m_tmrCheck;
 
-    int m_state = 0;
+    ButtonState m_state = ButtonState::Up;
     int m_mode = 0;
     int m_style = 0;
     bool m_faceValue = false;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,18 +77,34 @@ Outcome run(const Spawn &spawn, const std::function<bool()> &keepWaiting, double
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
 
+    // Pipe 0 carries standard output (both streams when interleaved), pipe 1 standard error.
+    int pipes[2][2] = {{-1, -1}, {-1, -1}};
     const bool capture = spawn.output == Spawn::Output::Capture;
-    int pipeFds[2] = {-1, -1};
-    if (capture && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+    const bool separate = spawn.output == Spawn::Output::Separate;
+    const bool toFile = separate && !spawn.outputFile.empty();
+    if ((capture || (separate && !toFile)) && ::pipe2(pipes[0], O_CLOEXEC) != 0)
         return outcome;
+    if (separate && ::pipe2(pipes[1], O_CLOEXEC) != 0) {
+        for (int fd : {pipes[0][0], pipes[0][1]})
+            if (fd >= 0)
+                ::close(fd);
+        return outcome;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     switch (spawn.output) {
     case Spawn::Output::Capture:
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], 2);
+        break;
+    case Spawn::Output::Separate:
+        if (toFile)
+            posix_spawn_file_actions_addopen(&actions, 1, spawn.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        else
+            posix_spawn_file_actions_adddup2(&actions, pipes[0][1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 2);
         break;
     case Spawn::Output::ToStandardError:
         posix_spawn_file_actions_adddup2(&actions, 2, 1);
@@ -99,6 +116,21 @@ Outcome run(const Spawn &spawn, const std::function<bool()> &keepWaiting, double
     }
     if (!spawn.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, spawn.workingFolder.c_str());
+
+    // The caller's environment with the given entries replacing those of the same name.
+    std::vector<char *> envp;
+    for (char **e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string &own : spawn.environment)
+            replaced = replaced || (own.size() > name.size() && own.compare(0, name.size(), name) == 0 && own[name.size()] == '=');
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const std::string &own : spawn.environment)
+        envp.push_back(const_cast<char *>(own.c_str()));
+    envp.push_back(nullptr);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -118,37 +150,43 @@ Outcome run(const Spawn &spawn, const std::function<bool()> &keepWaiting, double
     posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = -1;
-    const int rc = spawn.searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                                    : ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    const int rc = spawn.searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data())
+                                    : ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (pipeFds[1] >= 0)
-        ::close(pipeFds[1]);
+    int readFds[2] = {pipes[0][0], pipes[1][0]};
+    for (auto &p : pipes)
+        if (p[1] >= 0)
+            ::close(p[1]);
     if (rc != 0) {
-        if (pipeFds[0] >= 0)
-            ::close(pipeFds[0]);
+        for (int fd : readFds)
+            if (fd >= 0)
+                ::close(fd);
         return outcome;
     }
 
     const auto started = std::chrono::steady_clock::now();
     const int pidfd = openPidFd(pid);
-    int readFd = pipeFds[0];
+    std::string *sinks[2] = {&outcome.output, &outcome.errors};
     bool ended = false;
     int status = 0;
     outcome.how = Outcome::How::Exited;
     for (;;) {
-        if (readFd >= 0) {
-            // Sleep on the pipe and the child together; read whatever arrived.
-            pollfd fds[2] = {{readFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-            ::poll(fds, pidfd >= 0 ? 2 : 1, kWaitSliceMs);
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        const bool reading = readFds[0] >= 0 || readFds[1] >= 0;
+        if (reading) {
+            // Sleep on the pipes and the child together; read whatever arrived.
+            pollfd fds[3] = {{readFds[0], POLLIN, 0}, {readFds[1], POLLIN, 0}, {pidfd, POLLIN, 0}};
+            ::poll(fds, 3, kWaitSliceMs);
+            for (int i = 0; i < 2; ++i) {
+                if (readFds[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
                 char buffer[65536];
-                const ssize_t got = ::read(readFd, buffer, sizeof buffer);
+                const ssize_t got = ::read(readFds[i], buffer, sizeof buffer);
                 if (got > 0) {
-                    outcome.output.append(buffer, size_t(got));
+                    sinks[i]->append(buffer, size_t(got));
                 } else if (got == 0 || errno != EINTR) {
-                    ::close(readFd);
-                    readFd = -1;
+                    ::close(readFds[i]);
+                    readFds[i] = -1;
                 }
             }
             if (!ended)
@@ -156,7 +194,7 @@ Outcome run(const Spawn &spawn, const std::function<bool()> &keepWaiting, double
         } else if (!ended) {
             ended = waitChild(pid, pidfd, kWaitSliceMs, status);
         }
-        if (ended && readFd < 0)
+        if (ended && readFds[0] < 0 && readFds[1] < 0)
             break;
         const bool late = timeLimitSeconds > 0
             && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > timeLimitSeconds;
@@ -167,16 +205,15 @@ Outcome run(const Spawn &spawn, const std::function<bool()> &keepWaiting, double
             break;
         }
     }
-    if (readFd >= 0)
-        ::close(readFd);
+    for (int fd : readFds)
+        if (fd >= 0)
+            ::close(fd);
     if (pidfd >= 0)
         ::close(pidfd);
-    if (outcome.how == Outcome::How::Exited) {
-        if (WIFEXITED(status))
-            outcome.exitCode = WEXITSTATUS(status);
-        else
-            outcome.how = Outcome::How::Signalled;
-    }
+    if (WIFEXITED(status))
+        outcome.exitCode = WEXITSTATUS(status);
+    else if (outcome.how == Outcome::How::Exited)
+        outcome.how = Outcome::How::Signalled;
     return outcome;
 }
 

@@ -13,7 +13,13 @@ struct Spawn
     std::vector<std::string> argv;   // argv[0]: the program's path, or a name when searchPath
     bool searchPath = false;         // argv[0] is looked up on PATH
     std::string workingFolder;       // empty: the current folder
-    enum class Output { Discard, Capture, ToStandardError } output = Output::Discard;
+    // Capture: standard output and standard error interleaved into Outcome::output. Separate:
+    // standard output into Outcome::output (or into `outputFile` when it is set, created or
+    // truncated) and standard error into Outcome::errors.
+    enum class Output { Discard, Capture, Separate, ToStandardError } output = Output::Discard;
+    std::string outputFile;
+    // "NAME=value" entries that replace or add to the caller's environment for the child.
+    std::vector<std::string> environment;
     // In a process group of its own, so that a stop ends everything it started. Without it the
     // child stays in the caller's group and receives what the caller's group receives.
     bool ownGroup = true;
@@ -25,8 +31,11 @@ struct Outcome
 {
     enum class How { NotStarted, Exited, Signalled, Stopped, TimedOut };
     How how = How::NotStarted;
-    int exitCode = -1;     // when Exited
-    std::string output;    // standard output and standard error, interleaved (Capture)
+    // When Exited; after a stop or a time limit, the status the child exited with when it ended
+    // on the signal by itself (-1 when the signal ended it).
+    int exitCode = -1;
+    std::string output;    // Capture: both streams interleaved; Separate: standard output
+    std::string errors;    // Separate: standard error
 
     bool succeeded() const { return how == How::Exited && exitCode == 0; }
 };

@@ -24,12 +24,12 @@ const Source kSources[] = {{"v1.mpg", 12}, {"v2.mpg", 15}};
 
 // What ffmpeg says while decoding every frame of a file (empty when all is well).
 std::string decodeErrors(const std::string& path) {
-    return runProcess("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}).err;
+    return runProcess("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}).err;
 }
 
 // MD5 of one decoded picture (frame `n` in display order).
 std::string pictureMd5(const std::string& path, int n) {
-    return runProcess("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-vf",
+    return runProcess("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-an", "-vf",
                                  "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f",
                                  "md5", "-"})
         .out;

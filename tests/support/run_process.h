@@ -18,17 +18,13 @@ struct RunOptions {
     std::string stdoutFile;   // when set, standard output is this file (created or truncated)
 };
 
+// Throws std::runtime_error when the program cannot be started (the path is not searched).
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options = {});
 
-// Waits, without a time limit of its own, until a file named `name` appears anywhere under
-// `folder` while the child `pid` still runs. False when the child ended first (it is then
-// reaped).
-bool waitForFileWhileRunning(int pid, const std::string& folder, const std::string& name);
-
 // Starts `program` with `args` in its own process group, in `cwd`, with PATH set to `path`;
 // waits until a file named `name` appears under `cwd` while it runs, then sends SIGTERM to its
-// whole group or to it alone, and waits for it. The exit status when it exited on its own
+// whole group or to it alone, and waits for it (SIGKILL after two seconds). The exit status when it exited on its own
 // (-1 when it was killed by a signal, -2 when the file never appeared).
 int stopWhileWriting(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                      const std::string& path, const std::string& name, bool wholeGroup);

@@ -120,7 +120,7 @@ TEST_F(RangeListTest, DeletionRenumbers)
     EXPECT_EQ(ranges.curMark(), 1);
     EXPECT_EQ(ranges.segments()[1].tooltip,
               QStringLiteral("標記區段 2：從 00:20.00 到 00:30.00 ＝ 00:10.00 秒"));
-    EXPECT_EQ(ranges.controls().endButton, 3);
+    EXPECT_EQ(ranges.controls().endButton, ButtonState::Unusable);
     ranges.deleteMark(1);
     EXPECT_FALSE(ranges.controls().saveSplit);
     EXPECT_TRUE(ranges.controls().saveTrim);
@@ -163,11 +163,11 @@ TEST_F(RangeListTest, ClearMarksResetsEverything)
     EXPECT_EQ(ranges.segments().size(), 1);
     EXPECT_TRUE(ranges.segments()[0].markState.isEmpty());
     EXPECT_FALSE(ranges.checkDealRng());
-    EXPECT_EQ(ranges.controls().startButton, 0);
+    EXPECT_EQ(ranges.controls().startButton, ButtonState::Up);
     EXPECT_TRUE(ranges.controls().goMarkList);
     player.file.clear();
     ranges.clearMarks();
-    EXPECT_EQ(ranges.controls().startButton, 3);
+    EXPECT_EQ(ranges.controls().startButton, ButtonState::Unusable);
     ranges.mbRngStart_Click();  // no file: nothing is marked
     EXPECT_FALSE(ranges.hasSegments());
 }

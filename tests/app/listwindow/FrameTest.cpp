@@ -152,8 +152,8 @@ TEST_F(ListWindowTest, PlayModeMenuTicksOneItemAndRechecksTheStopButtons)
             EXPECT_EQ(win->mnuPlaySetting[i]->isChecked(), i == mode) << mode << i;
     }
     // Nothing plays: both stop buttons are unusable whatever the mode.
-    EXPECT_EQ(win->button(QStringLiteral("mbStop"))->State(), 3);
-    EXPECT_EQ(win->button(QStringLiteral("mbStopLoop"))->State(), 3);
+    EXPECT_EQ(win->button(QStringLiteral("mbStop"))->State(), ButtonState::Unusable);
+    EXPECT_EQ(win->button(QStringLiteral("mbStopLoop"))->State(), ButtonState::Unusable);
 }
 
 TEST_F(ListWindowTest, SettingsReadAfterTheWindowWasMadeAreShownWhenApplied)
@@ -173,5 +173,5 @@ TEST_F(ListWindowTest, SettingsReadAfterTheWindowWasMadeAreShownWhenApplied)
     EXPECT_TRUE(win->mnuLineFmt[2]->isChecked());
     EXPECT_TRUE(win->mnuPlaySetting[3]->isChecked());
     EXPECT_FALSE(win->mnuToListEnd->isChecked());
-    EXPECT_EQ(win->button(QStringLiteral("mbDel(0)"))->State(), 0);
+    EXPECT_EQ(win->button(QStringLiteral("mbDel(0)"))->State(), ButtonState::Up);
 }

@@ -61,7 +61,7 @@ TEST_F(Input, DoubleClickingAPlaylistLinePlaysItFromTheList)
 
     doubleClick(win->listView(0), 0);
     EXPECT_EQ(player.FileName(), wav);
-    EXPECT_EQ(pc.listState(), 2);
+    EXPECT_EQ(pc.listState(), ListState::FromList);
     EXPECT_EQ(pc.playState(), PlaybackControl::Playing);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Input, TextDroppedOnAJoinListAddsTheFilesItNames)
     // A double-click on a join-list line plays that file, outside list play.
     doubleClick(win->listView(4), 0);
     EXPECT_EQ(player.FileName(), wav);
-    EXPECT_EQ(pc.listState(), 3);
+    EXPECT_EQ(pc.listState(), ListState::Single);
 }
 
 TEST_F(Input, HoveringALineShowsItsFileSize)
@@ -111,10 +111,10 @@ TEST_F(Input, TheListButtonsTakeClicksOnlyWhenUsable)
     win->changeToTab(0, 0, false);
     LumoButton *up = win->button(QStringLiteral("mbMove(0)"));
     LumoButton *del = win->button(QStringLiteral("mbDel(0)"));
-    ASSERT_EQ(up->State(), 0);
+    ASSERT_EQ(up->State(), ButtonState::Up);
     QTest::mouseClick(up->hwnd(), Qt::LeftButton);
     EXPECT_EQ(entries(0), (QStringList{file(QStringLiteral("b.mp3")), file(QStringLiteral("a.mp3"))}));
-    EXPECT_EQ(up->State(), 3);   // the first line cannot move up
+    EXPECT_EQ(up->State(), ButtonState::Unusable);   // the first line cannot move up
     QTest::mouseClick(up->hwnd(), Qt::LeftButton);
     EXPECT_EQ(entries(0).first(), file(QStringLiteral("b.mp3")));
     QTest::mouseClick(del->hwnd(), Qt::LeftButton);
@@ -129,7 +129,7 @@ TEST_F(Input, DoubleClicksOnTheFileListAndTheMarkListPlay)
     ASSERT_EQ(win->fn1()->count(), 1);
     doubleClick(win->fn1(), 0);
     ASSERT_EQ(player.FileName(), wav);
-    EXPECT_EQ(pc.listState(), 2);
+    EXPECT_EQ(pc.listState(), ListState::FromList);
 
     pc.pause();
     pc.ranges().setMark(2, 10);

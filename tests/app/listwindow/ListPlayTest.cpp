@@ -19,8 +19,8 @@ protected:
         win->changeToTab(0, 0, false);
         win->select(0);
     }
-    int stopState() const { return win->button(QStringLiteral("mbStop"))->State(); }
-    int stopAllState() const { return win->button(QStringLiteral("mbStopLoop"))->State(); }
+    ButtonState stopState() const { return win->button(QStringLiteral("mbStop"))->State(); }
+    ButtonState stopAllState() const { return win->button(QStringLiteral("mbStopLoop"))->State(); }
 
     QStringList paths;
 };
@@ -41,17 +41,17 @@ TEST_F(ListPlay, EachModeDecidesWhatFollowsWhenTheFileEnds)
         win->select(r.startAt);
         win->mbPlay_Click();
         ASSERT_EQ(player.FileName(), paths[r.startAt]);
-        ASSERT_EQ(pc.listState(), 2);
-        EXPECT_EQ(stopState(), 0) << r.mode;
-        EXPECT_EQ(stopAllState(), r.mode == 0 ? 3 : 0) << r.mode;
+        ASSERT_EQ(pc.listState(), ListState::FromList);
+        EXPECT_EQ(stopState(), ButtonState::Up) << r.mode;
+        EXPECT_EQ(stopAllState(), r.mode == 0 ? ButtonState::Unusable : ButtonState::Up) << r.mode;
         const int before = opens;
         ASSERT_TRUE(tickUntilFileEnds(5000)) << r.mode;
         if (r.stops) {
             EXPECT_EQ(pc.playState(), PlaybackControl::Stopped);
-            EXPECT_EQ(pc.listState(), 0);
+            EXPECT_EQ(pc.listState(), ListState::None);
             EXPECT_EQ(opens, before);
-            EXPECT_EQ(stopState(), 3);
-            EXPECT_EQ(stopAllState(), 3);
+            EXPECT_EQ(stopState(), ButtonState::Unusable);
+            EXPECT_EQ(stopAllState(), ButtonState::Unusable);
         } else {
             EXPECT_EQ(opens, before + 1) << r.mode;
             EXPECT_EQ(pc.playState(), PlaybackControl::Playing) << r.mode;
@@ -61,9 +61,9 @@ TEST_F(ListPlay, EachModeDecidesWhatFollowsWhenTheFileEnds)
             }
             ASSERT_GE(playing, 0);
             EXPECT_EQ(player.FileName(), paths[playing]) << r.mode;
-            EXPECT_EQ(pc.listState(), 2);
+            EXPECT_EQ(pc.listState(), ListState::FromList);
         }
-        pc.setListState(0);
+        pc.setListState(ListState::None);
         pc.shareBnStop(true, false, false);
     }
 }
@@ -87,14 +87,14 @@ TEST_F(ListPlay, TheStopButtonMovesOnOnlyInModesTwoAndThree)
             // "停止全部播放" ends the list: nothing follows.
             win->mbStopLoop_Click();
             EXPECT_EQ(pc.playState(), PlaybackControl::Stopped) << mode;
-            EXPECT_EQ(pc.listState(), 0);
+            EXPECT_EQ(pc.listState(), ListState::None);
             EXPECT_EQ(opens, before + 1);
         } else {
             EXPECT_EQ(opens, before) << mode;
             EXPECT_EQ(pc.playState(), PlaybackControl::Stopped) << mode;
         }
-        EXPECT_EQ(stopState(), 3);
-        EXPECT_EQ(stopAllState(), 3);
+        EXPECT_EQ(stopState(), ButtonState::Unusable);
+        EXPECT_EQ(stopAllState(), ButtonState::Unusable);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(ListWindowTest, AMarkedPlaylistSavedAsPltPlaysThroughInALaterRun)
     host.setSaveFile([&](const QString &path) { QFile::copy(path, plt); });
     win->mbSave_Click(1);
     ASSERT_TRUE(QFileInfo::exists(plt));
-    pc.setListState(0);
+    pc.setListState(ListState::None);
     pc.shareBnStop(true, false, false);
 
     // A later run: a new model and window read the .plt back.
@@ -184,7 +184,7 @@ TEST_F(ListWindowTest, AMarkedPlaylistSavedAsPltPlaysThroughInALaterRun)
         EXPECT_EQ(player.FileName(), files[step]);
         EXPECT_EQ(pc.ranges().marksText(), marks[step]);
     }
-    pc.setListState(0);
+    pc.setListState(ListState::None);
     pc.shareBnStop(true, false, false);
     pc.setPlaylist(win.get());
 }

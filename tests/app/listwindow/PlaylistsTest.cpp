@@ -142,7 +142,7 @@ TEST_F(CurrentFile, APathHoldingTheSeparatorKeepsItAndPlaysBackWithItsMarks)
     win->mbPlay_Click();
     EXPECT_EQ(player.FileName(), odd);
     EXPECT_EQ(pc.ranges().marksText(), QStringLiteral("10-50 60-90"));
-    EXPECT_EQ(pc.listState(), 2);
+    EXPECT_EQ(pc.listState(), ListState::FromList);
 }
 
 TEST_F(ListWindowTest, LineFormatsRoundTripAndShowTheirColumns)
@@ -244,7 +244,7 @@ TEST_F(ListWindowTest, RemovingSelectsTheSameIndexOrTheNewLastLine)
         EXPECT_EQ(model.box(0).lines.size(), r.expectedCount) << r.count << r.selected;
         EXPECT_EQ(model.box(0).selected, r.expectedSelection) << r.count << r.selected;
         EXPECT_EQ(win->listView(0)->currentRow(), r.expectedSelection);
-        EXPECT_EQ(win->button(QStringLiteral("mbDel(0)"))->State(), r.expectedSelection >= 0 ? 0 : 3);
+        EXPECT_EQ(win->button(QStringLiteral("mbDel(0)"))->State(), usableIf(r.expectedSelection >= 0));
     }
     // "移除全部項目" asks first; only OK clears.
     prompter.answers = {Answer::Cancel, Answer::Ok};
@@ -255,7 +255,7 @@ TEST_F(ListWindowTest, RemovingSelectsTheSameIndexOrTheNewLastLine)
     ASSERT_EQ(prompter.shown.size(), 2);
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("確定要移除這個清單的全部項目？"));
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
-    EXPECT_EQ(win->button(QStringLiteral("mbDel(1)"))->State(), 3);
+    EXPECT_EQ(win->button(QStringLiteral("mbDel(1)"))->State(), ButtonState::Unusable);
 }
 
 TEST_F(ListWindowTest, APltSavedFromTheListReadsBackWithItsMarks)

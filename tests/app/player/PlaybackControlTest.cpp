@@ -79,7 +79,7 @@ TEST_F(Playback, OpensAndPlaysAVideo)
     ASSERT_TRUE(player.isSuccess());
     const PanelState &p = pc.panel();
     EXPECT_EQ(pc.playState(), PlaybackControl::Playing);
-    EXPECT_EQ(pc.listState(), 3);
+    EXPECT_EQ(pc.listState(), ListState::Single);
     EXPECT_TRUE(pc.isTickEnabled());
     EXPECT_EQ(pc.fileFrames(), 100);
     EXPECT_FLOAT_EQ(pc.ranges().secPerFrame(), 0.04f);
@@ -90,9 +90,9 @@ TEST_F(Playback, OpensAndPlaysAVideo)
     EXPECT_EQ(p.fileName, name);
     EXPECT_EQ(p.totalTime, QStringLiteral("00:04"));
     EXPECT_EQ(p.curTimeLayout, 2);
-    EXPECT_EQ((std::array<int, 3>{p.play[0], p.pause, p.stop}), (std::array<int, 3>{2, 0, 0}));
-    EXPECT_EQ(p.rngStart, 0);
-    EXPECT_EQ(p.rngEnd, 3);
+    EXPECT_EQ((std::array<ButtonState, 3>{p.play[0], p.pause, p.stop}), (std::array<ButtonState, 3>{ButtonState::Down, ButtonState::Up, ButtonState::Up}));
+    EXPECT_EQ(p.rngStart, ButtonState::Up);
+    EXPECT_EQ(p.rngEnd, ButtonState::Unusable);
     EXPECT_TRUE(p.captureEnabled);
 
     // The tick moves the thumb once playback has advanced; at most a few seconds on a busy machine.
@@ -106,7 +106,7 @@ TEST_F(Playback, OpensAndPlaysAVideo)
 
     key(Qt::Key_Space);
     EXPECT_EQ(pc.playState(), PlaybackControl::Paused);
-    EXPECT_EQ((std::array<int, 2>{p.play[0], p.pause}), (std::array<int, 2>{0, 2}));
+    EXPECT_EQ((std::array<ButtonState, 2>{p.play[0], p.pause}), (std::array<ButtonState, 2>{ButtonState::Up, ButtonState::Down}));
     EXPECT_TRUE(p.status.startsWith(QStringLiteral("暫停播放，進度 ")));
     key(Qt::Key_Space);
     EXPECT_EQ(pc.playState(), PlaybackControl::Playing);
@@ -115,8 +115,8 @@ TEST_F(Playback, OpensAndPlaysAVideo)
     key(Qt::Key_Delete);
     EXPECT_EQ(pc.playState(), PlaybackControl::Stopped);
     EXPECT_EQ(p.status, QStringLiteral("結束播放"));
-    EXPECT_EQ((std::array<int, 4>{p.play[0], p.pause, p.stop, p.forward}),
-              (std::array<int, 4>{0, 3, 2, 3}));
+    EXPECT_EQ((std::array<ButtonState, 4>{p.play[0], p.pause, p.stop, p.forward}),
+              (std::array<ButtonState, 4>{ButtonState::Up, ButtonState::Unusable, ButtonState::Down, ButtonState::Unusable}));
     EXPECT_FALSE(pc.isTickEnabled());
 }
 
@@ -132,7 +132,7 @@ TEST_F(Playback, AFileThatCannotBePlayedSaysSoExactly)
     EXPECT_TRUE(text.endsWith(QStringLiteral("參考本軟體的「說明」-->「下載附加元件」")));
     EXPECT_EQ(pc.panel().status, QStringLiteral("無法播放"));
     EXPECT_EQ(pc.playState(), PlaybackControl::Stopped);
-    EXPECT_EQ(pc.listState(), 0);
+    EXPECT_EQ(pc.listState(), ListState::None);
     EXPECT_FALSE(pc.panel().captureEnabled);
 }
 
@@ -166,8 +166,8 @@ TEST_F(Playback, EnterPlaysTheSegmentsOnceInOrderAndCtrlEnterCycles)
 
     key(Qt::Key_Return);
     EXPECT_EQ(pc.panel().frontPlay, 1);
-    EXPECT_EQ(pc.panel().play[1], 2);
-    EXPECT_EQ(pc.panel().rngStart, 3);
+    EXPECT_EQ(pc.panel().play[1], ButtonState::Down);
+    EXPECT_EQ(pc.panel().rngStart, ButtonState::Unusable);
     EXPECT_EQ(tickUntilStopped(6000), (QList<int>{0, 1}));
     EXPECT_EQ(pc.playState(), PlaybackControl::Stopped);
     // The handle and the clock tell the same place: where the device stands after the run.
@@ -194,9 +194,9 @@ TEST_F(Playback, EnterPlaysTheSegmentsOnceInOrderAndCtrlEnterCycles)
     controls.seekPress(pc.trackWidth() * 0.4);
     EXPECT_FALSE(player.isRngPlaying());
     EXPECT_EQ(pc.panel().frontPlay, 0);
-    EXPECT_EQ(pc.panel().play[0], 2);
-    EXPECT_EQ((std::array<int, 2>{pc.panel().rngStart, pc.panel().rngEnd}),
-              (std::array<int, 2>{0, 3}));
+    EXPECT_EQ(pc.panel().play[0], ButtonState::Down);
+    EXPECT_EQ((std::array<ButtonState, 2>{pc.panel().rngStart, pc.panel().rngEnd}),
+              (std::array<ButtonState, 2>{ButtonState::Up, ButtonState::Unusable}));
     EXPECT_NEAR(player.getCurFrame(), 40, 3);
 }
 
@@ -224,7 +224,7 @@ TEST_F(Playback, StepsInEachModeAndAtTheLastFrame)
         EXPECT_EQ(sink.lastPlayFrom(), r.expected)
             << "mode " << r.mode << " key " << r.key << " from " << r.from;
         EXPECT_EQ(pc.playState(), PlaybackControl::Paused);
-        EXPECT_EQ(pc.panel().pause, 2);
+        EXPECT_EQ(pc.panel().pause, ButtonState::Down);
     }
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
@@ -281,15 +281,15 @@ TEST_F(Playback, VolumeAndMute)
 {
     controls.setVolumeValue(2000);
     controls.initVolume(true);
-    EXPECT_EQ(pc.panel().sound, 3);
+    EXPECT_EQ(pc.panel().sound, ButtonState::Unusable);
     pc.newPlay(media(Kind::Video25), QString());
-    EXPECT_EQ(pc.panel().sound, 0);
+    EXPECT_EQ(pc.panel().sound, ButtonState::Up);
     EXPECT_EQ(player.getVolume(), 1000) << "a stored volume above 1000 is sent as 1000";
     controls.volumePress(400);
     EXPECT_EQ(controls.volume(), 400);
     EXPECT_EQ(player.getVolume(), 400);
     controls.mbSound_Click();
-    EXPECT_EQ(pc.panel().sound, 2);
+    EXPECT_EQ(pc.panel().sound, ButtonState::Down);
     EXPECT_EQ(player.getVolume(), 0);
     controls.volumePress(900);  // ignored while muted
     EXPECT_EQ(controls.volume(), 400);
@@ -297,7 +297,7 @@ TEST_F(Playback, VolumeAndMute)
     EXPECT_EQ(player.getVolume(), 400);
 
     pc.newPlay(media(Kind::Video23976), QString());
-    EXPECT_EQ(pc.panel().sound, 3) << "a file without sound disables the mute button";
+    EXPECT_EQ(pc.panel().sound, ButtonState::Unusable) << "a file without sound disables the mute button";
 }
 
 TEST_F(Playback, ListContinuationAndStopByPlayMode)
@@ -309,7 +309,7 @@ TEST_F(Playback, ListContinuationAndStopByPlayMode)
     pc.mbNextItem_Click();
     EXPECT_EQ(list.selected, 0);
     EXPECT_EQ(player.FileName(), a);
-    EXPECT_EQ(pc.listState(), 2);
+    EXPECT_EQ(pc.listState(), ListState::FromList);
     pc.mbLastItem_Click();
     EXPECT_EQ(list.selected, 2);
     EXPECT_EQ(player.FileName(), c);
@@ -339,8 +339,8 @@ TEST_F(Playback, ListContinuationAndStopByPlayMode)
     }
     EXPECT_EQ(player.FileName(), c);
     EXPECT_EQ(list.selected, 2);
-    EXPECT_EQ(list.stopCurrent, 0);
-    EXPECT_EQ(list.stopAll, 0);
+    EXPECT_EQ(list.stopCurrent, ButtonState::Up);
+    EXPECT_EQ(list.stopAll, ButtonState::Up);
 }
 
 TEST_F(Playback, EntryMarksAndTheEditingQuestion)

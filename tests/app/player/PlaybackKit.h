@@ -16,7 +16,7 @@ public:
     int selected = 0;
     int mode = 0;
     int randomPick = 0;
-    int stopCurrent = -1, stopAll = -1;
+    std::optional<ButtonState> stopCurrent, stopAll;   // unset until the stop buttons are set
 
     int count() const override { return int(entries.size()); }
     int selectedIndex() const override { return selected; }
@@ -25,7 +25,7 @@ public:
     QString selectedEntry() const override { return entries.value(selected); }
     int playMode() const override { return mode; }
     void setPlayMode(int m) override { mode = m; }
-    void setStopButtons(int current, int all) override { stopCurrent = current; stopAll = all; }
+    void setStopButtons(ButtonState current, ButtonState all) override { stopCurrent = current; stopAll = all; }
 };
 
 // The real device layer with every command string logged.

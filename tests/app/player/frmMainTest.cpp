@@ -145,7 +145,7 @@ TEST_F(MainWindow, StartsEmptyWithTheIntroductionAndItsColours)
     EXPECT_TRUE(menus().mnuKeepWH->isChecked());
     EXPECT_FALSE(menus().mnuKeepDef->isChecked());
     for (const char *name : {"mbPause", "mbBackward", "mbForward", "mbRngStart", "mbRngEnd", "mbSound"})
-        EXPECT_EQ(button(name)->State(), 3) << name;
+        EXPECT_EQ(button(name)->State(), ButtonState::Unusable) << name;
     EXPECT_EQ(win->controls().volume(), 800) << "an unknown volume starts at 800";
 
     struct Line { int index; const char16_t *text; QColor colour; };
@@ -177,13 +177,13 @@ TEST_F(MainWindow, OpensFromTheMenuAndAClickOnThePicturePausesAndPlays)
     EXPECT_EQ(prompter.openRequests[0].filterIndex, 1);
     ASSERT_EQ(player.FileName(), file);
     EXPECT_EQ(list.entries.size(), 0);
-    EXPECT_EQ(pc().listState(), 2) << "a file chosen in the open dialog plays as a list entry";
+    EXPECT_EQ(pc().listState(), ListState::FromList) << "a file chosen in the open dialog plays as a list entry";
 
     const QString name = QFileInfo(file).fileName();
     EXPECT_EQ(win->windowTitle(), QStringLiteral(" ") + name + QStringLiteral(" - Trimvale"));
     EXPECT_FALSE(win->notePanel()->isVisible());
     EXPECT_EQ(win->totalTimeLabel()->text(), QStringLiteral("00:04"));
-    EXPECT_EQ(win->playButtons()[0]->State(), 2);
+    EXPECT_EQ(win->playButtons()[0]->State(), ButtonState::Down);
     EXPECT_TRUE(menus().mnuSaveCap->isEnabled());
     EXPECT_TRUE(menus().mnuSaveFile->isEnabled());
     EXPECT_TRUE(menus().mnuExplorer->isEnabled());
@@ -202,7 +202,7 @@ TEST_F(MainWindow, OpensFromTheMenuAndAClickOnThePicturePausesAndPlays)
     ASSERT_NE(video, nullptr);
     QTest::mouseClick(video, Qt::LeftButton, {}, video->rect().center());
     EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
-    EXPECT_EQ(button("mbPause")->State(), 2);
+    EXPECT_EQ(button("mbPause")->State(), ButtonState::Down);
     EXPECT_TRUE(status().startsWith(QStringLiteral("暫停播放，進度 ")));
     QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(pc().playState(), PlaybackControl::Playing);
@@ -213,7 +213,7 @@ TEST_F(MainWindow, OpensFromTheMenuAndAClickOnThePicturePausesAndPlays)
     QTest::mouseClick(button("mbStop")->hwnd(), Qt::LeftButton);
     EXPECT_EQ(pc().playState(), PlaybackControl::Stopped);
     EXPECT_EQ(status(), QStringLiteral("結束播放"));
-    EXPECT_EQ(button("mbStop")->State(), 2);
+    EXPECT_EQ(button("mbStop")->State(), ButtonState::Down);
     QTest::mouseClick(win->playButtons()[0]->hwnd(), Qt::LeftButton);
     EXPECT_EQ(pc().playState(), PlaybackControl::Playing);
     EXPECT_EQ(player.getStatus(), QStringLiteral("playing"));
@@ -269,8 +269,8 @@ TEST_F(MainWindow, MarksByKeysShowOnTheStripAndSegmentRunsEndOrCycle)
 
     // Enter: the segments once, in order, then the stopped look.
     key(Qt::Key_Return);
-    EXPECT_EQ(win->playButtons()[1]->State(), 2);
-    EXPECT_EQ(button("mbRngStart")->State(), 3);
+    EXPECT_EQ(win->playButtons()[1]->State(), ButtonState::Down);
+    EXPECT_EQ(button("mbRngStart")->State(), ButtonState::Unusable);
     QList<int> runs;
     waitFor([&] {
         if (runs.isEmpty() || runs.last() != pc().curPlaySeg())
@@ -283,7 +283,7 @@ TEST_F(MainWindow, MarksByKeysShowOnTheStripAndSegmentRunsEndOrCycle)
 
     // Ctrl+Enter cycles back to the first segment.
     key(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(win->playButtons()[2]->State(), 2);
+    EXPECT_EQ(win->playButtons()[2]->State(), ButtonState::Down);
     runs.clear();
     waitFor([&] {
         if (runs.isEmpty() || runs.last() != pc().curPlaySeg())
@@ -297,9 +297,9 @@ TEST_F(MainWindow, MarksByKeysShowOnTheStripAndSegmentRunsEndOrCycle)
     // A press on the track ends the run; normal play goes on from there.
     pressTrack(30 * unit());
     EXPECT_FALSE(player.isRngPlaying());
-    EXPECT_EQ(win->playButtons()[0]->State(), 2);
-    EXPECT_EQ(button("mbRngStart")->State(), 0);
-    EXPECT_EQ(button("mbRngEnd")->State(), 3);
+    EXPECT_EQ(win->playButtons()[0]->State(), ButtonState::Down);
+    EXPECT_EQ(button("mbRngStart")->State(), ButtonState::Up);
+    EXPECT_EQ(button("mbRngEnd")->State(), ButtonState::Unusable);
     EXPECT_NEAR(player.getCurFrame(), 30, 4);
     EXPECT_TRUE(waitFor([&] { return player.getCurFrame() > 40; }, 3000)) << "it keeps playing";
 }
@@ -369,7 +369,7 @@ TEST_F(MainWindow, StepButtonsMenusAndTooltips)
         EXPECT_EQ(sink.lastPlayFrom(), c.expected) << "item " << c.item << " from " << c.from;
     }
     EXPECT_EQ(pc().playState(), PlaybackControl::Paused);
-    EXPECT_EQ(button("mbPause")->State(), 2);
+    EXPECT_EQ(button("mbPause")->State(), ButtonState::Down);
 
     // The custom value of the current mode renames its item and the tooltips.
     menus().mnuFB[1]->trigger();
@@ -409,7 +409,7 @@ TEST_F(MainWindow, VolumeTrackAndMuteButton)
     open(media(Kind::Video25));
     VolumeTrack *track = win->volumeTrack();
     LumoButton *sound = button("mbSound");
-    ASSERT_EQ(sound->State(), 0);
+    ASSERT_EQ(sound->State(), ButtonState::Up);
     auto pressAt = [&](double scale) {
         QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(int(scale * track->width() / 1000.0), track->height() / 2));
     };
@@ -419,13 +419,13 @@ TEST_F(MainWindow, VolumeTrackAndMuteButton)
     EXPECT_EQ(player.getVolume(), set);
 
     QTest::mouseClick(sound->hwnd(), Qt::LeftButton);
-    EXPECT_EQ(sound->State(), 2);
+    EXPECT_EQ(sound->State(), ButtonState::Down);
     EXPECT_EQ(player.getVolume(), 0);
     pressAt(900);  // ignored while muted
     EXPECT_EQ(win->controls().volume(), set);
     EXPECT_EQ(player.getVolume(), 0);
     QTest::mouseClick(sound->hwnd(), Qt::LeftButton);
-    EXPECT_EQ(sound->State(), 0);
+    EXPECT_EQ(sound->State(), ButtonState::Up);
     EXPECT_EQ(player.getVolume(), set);
 
     // Dragging the knob sets the volume where the pointer is, within the track.
@@ -439,7 +439,7 @@ TEST_F(MainWindow, VolumeTrackAndMuteButton)
     EXPECT_EQ(player.getVolume(), 1000);
 
     open(media(Kind::Video23976));  // no sound
-    EXPECT_EQ(sound->State(), 3);
+    EXPECT_EQ(sound->State(), ButtonState::Unusable);
 }
 
 TEST_F(MainWindow, VideoPlacementUnderTheSizeOptions)
@@ -566,7 +566,7 @@ TEST_F(MainWindow, DropsPlayTheFirstFileOrTheText)
     QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(win.get(), &drop);
     EXPECT_EQ(player.FileName(), a);
-    EXPECT_EQ(pc().listState(), 2);
+    EXPECT_EQ(pc().listState(), ListState::FromList);
 
     QMimeData missing;
     missing.setUrls({QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-file.wav"))});

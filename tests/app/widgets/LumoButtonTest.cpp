@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <QCursor>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,38 +68,38 @@ TEST_F(LumoButtonTest, EachStateShowsItsLookAndUsability)
     ASSERT_NE(LumoButton::highlightColor(), LumoButton::shadowColor());
     ASSERT_NE(button->BackColor(), LumoButton::highlightColor());
 
-    button->setState(3);
-    EXPECT_EQ(button->State(), 3);
+    button->setState(ButtonState::Unusable);
+    EXPECT_EQ(button->State(), ButtonState::Unusable);
     EXPECT_FALSE(face()->isEnabled());
     EXPECT_FALSE(button->facePressed());
     EXPECT_TRUE(looksFlat());
 
-    button->setState(0);
+    button->setState(ButtonState::Up);
     EXPECT_TRUE(face()->isEnabled());
     EXPECT_FALSE(button->facePressed());
     EXPECT_TRUE(looksFlat());
 
-    button->setState(2);
+    button->setState(ButtonState::Down);
     EXPECT_TRUE(button->facePressed());
     EXPECT_TRUE(looksSunken());
 
-    button->setState(1);
+    button->setState(ButtonState::Hot);
     EXPECT_FALSE(button->facePressed());
     EXPECT_TRUE(looksRaised());
     EXPECT_FALSE(button->leaveWatchActive());   // the program's hot look has no leave watch
 
-    button->setState(7);   // not a state
-    EXPECT_EQ(button->State(), 1);
+    // A number that is not a state cannot reach the button at all.
+    static_assert(!std::is_invocable_v<decltype(&LumoButton::setState), LumoButton *, int>);
 }
 
 TEST_F(LumoButtonTest, UnusableButtonTakesNoClicks)
 {
     QSignalSpy clicks(button, &LumoButton::Click);
-    button->setState(3);
+    button->setState(ButtonState::Unusable);
     press();
     release();
     EXPECT_EQ(clicks.count(), 0);
-    EXPECT_EQ(button->State(), 3);
+    EXPECT_EQ(button->State(), ButtonState::Unusable);
 }
 
 TEST_F(LumoButtonTest, HoverRaisesTheEdgeAndLeavingFlattensIt)
@@ -105,7 +107,7 @@ TEST_F(LumoButtonTest, HoverRaisesTheEdgeAndLeavingFlattensIt)
     hover();
     EXPECT_TRUE(looksRaised());
     EXPECT_TRUE(button->leaveWatchActive());
-    EXPECT_EQ(button->State(), 0);
+    EXPECT_EQ(button->State(), ButtonState::Up);
 
     // Still over the face: the watch keeps the raised look.
     QTest::qWait(250);
@@ -114,7 +116,7 @@ TEST_F(LumoButtonTest, HoverRaisesTheEdgeAndLeavingFlattensIt)
     QCursor::setPos(window.mapToGlobal(QPoint(250, 150)));
     QTRY_VERIFY_WITH_TIMEOUT(!button->leaveWatchActive(), 2000);
     EXPECT_TRUE(looksFlat());
-    EXPECT_EQ(button->State(), 0);
+    EXPECT_EQ(button->State(), ButtonState::Up);
 }
 
 TEST_F(LumoButtonTest, PushButtonClicksOnReleaseWithMouseEventsFirst)
@@ -125,11 +127,11 @@ TEST_F(LumoButtonTest, PushButtonClicksOnReleaseWithMouseEventsFirst)
     QObject::connect(button, &LumoButton::Click, [&] { order << "click"; });
 
     press();
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
     EXPECT_TRUE(looksSunken());
     EXPECT_EQ(order, QStringList({"down"}));
     release();
-    EXPECT_EQ(button->State(), 0);
+    EXPECT_EQ(button->State(), ButtonState::Up);
     EXPECT_FALSE(button->facePressed());
     EXPECT_TRUE(face()->isEnabled());
     EXPECT_EQ(order, QStringList({"down", "up", "click"}));
@@ -139,7 +141,7 @@ TEST_F(LumoButtonTest, PushButtonClicksOnReleaseWithMouseEventsFirst)
     press(Qt::RightButton);
     release(Qt::RightButton);
     EXPECT_EQ(order, QStringList({"down", "up"}));
-    EXPECT_EQ(button->State(), 0);
+    EXPECT_EQ(button->State(), ButtonState::Up);
 }
 
 TEST_F(LumoButtonTest, PressTakesTheFocusAwayFromTheFace)
@@ -158,13 +160,13 @@ TEST_F(LumoButtonTest, ToggleClicksOnThePressAndAlternates)
     QSignalSpy clicks(button, &LumoButton::Click);
     press();
     EXPECT_EQ(clicks.count(), 1);
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
     release();
     EXPECT_EQ(clicks.count(), 1);
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
     press();
     EXPECT_EQ(clicks.count(), 2);
-    EXPECT_EQ(button->State(), 0);
+    EXPECT_EQ(button->State(), ButtonState::Up);
     EXPECT_FALSE(button->facePressed());
     release();
     EXPECT_EQ(clicks.count(), 2);
@@ -178,20 +180,20 @@ TEST_F(LumoButtonTest, LatchStaysDownUntilTheProgramReleasesIt)
     press();
     release();
     EXPECT_EQ(clicks.count(), 1);
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
 
     press();
     release();
     hover();
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(downs.count(), 2);   // the mouse events still arrive
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
     EXPECT_TRUE(looksSunken());
 
-    button->setState(0);
+    button->setState(ButtonState::Up);
     press();
     EXPECT_EQ(clicks.count(), 2);
-    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(button->State(), ButtonState::Down);
 }
 
 TEST_F(LumoButtonTest, StylesLayTheFaceAndEdges)

@@ -79,6 +79,28 @@ TEST(ChildProcess, RunsInItsWorkingFolder)
     fs::remove_all(tmpl);
 }
 
+TEST(ChildProcess, SeparateStreamsAFileForOutputAndItsOwnEnvironment)
+{
+    char tmpl[] = "/tmp/childproc-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    ::setenv("CHILDPROC_KEPT", "kept", 1);
+    process::Spawn s = shell("echo \"$CHILDPROC_SET $CHILDPROC_KEPT\"; echo err >&2; exit 4", process::Spawn::Output::Separate);
+    s.environment = {"CHILDPROC_SET=set"};
+    process::Outcome o = process::run(s);
+    EXPECT_EQ(o.exitCode, 4);
+    EXPECT_EQ(o.output, "set kept\n");
+    EXPECT_EQ(o.errors, "err\n");
+
+    s.outputFile = std::string(tmpl) + "/out.txt";
+    o = process::run(s);
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "err\n");
+    std::ifstream written(s.outputFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "set kept\n");
+    ::unsetenv("CHILDPROC_KEPT");
+    fs::remove_all(tmpl);
+}
+
 TEST(ChildProcess, AStopOrTheTimeLimitEndsTheChildAndWhatItStarted)
 {
     for (bool byLimit : {false, true}) {
@@ -98,6 +120,11 @@ TEST(ChildProcess, AStopOrTheTimeLimitEndsTheChildAndWhatItStarted)
             ::usleep(20000);
         EXPECT_FALSE(alive(grandchild)) << "the whole group ends";
     }
+    // A child that ends on the signal by itself leaves its exit status.
+    const process::Outcome trapped = process::run(shell("trap 'exit 7' TERM; echo up; while :; do sleep 0.05; done"),
+                                                  [n = 0]() mutable { return ++n < 6; });
+    EXPECT_EQ(trapped.how, process::Outcome::How::Stopped);
+    EXPECT_EQ(trapped.exitCode, 7);
     // Refused before the start: nothing runs.
     EXPECT_EQ(process::run(shell("echo ran"), [] { return false; }).how, process::Outcome::How::NotStarted);
 }

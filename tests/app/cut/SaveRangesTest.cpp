@@ -45,13 +45,16 @@ protected:
     }
     void TearDown() override { expectJobEndedCleanly(outFolder); }
     QString ext() const { return QLatin1String(GetParam().ext); }
-    // A cut of `seconds` as asked lasts this long, within the format's grain.
-    void expectLength(const QString &file, double seconds, int cuts = 1)
+    // A cut of `seconds` as asked lasts this long, within the format's grain; of its `cuts`,
+    // `earlyCuts` may start early (a cut widened back to the file's start cannot).
+    void expectLength(const QString &file, double seconds, int cuts = 1, int earlyCuts = -1)
     {
         const Format &f = GetParam();
+        if (earlyCuts < 0)
+            earlyCuts = cuts;
         const double d = duration(file), expected = seconds + cuts * 2 * f.widen;
         EXPECT_GE(d, expected - cuts * f.grain - 0.03) << file.toStdString();
-        EXPECT_LE(d, expected + cuts * (f.grain + f.early) + 0.03) << file.toStdString();
+        EXPECT_LE(d, expected + cuts * f.grain + earlyCuts * f.early + 0.03) << file.toStdString();
     }
     // Where the middle of a 3-second segment lies in its cut: cuts that may start early are
     // measured back from their end, which is where it was asked.
@@ -91,7 +94,13 @@ TEST_P(SaveRangesTest, TrimOfThreeSegmentsKeepsMarkingOrder)
         // Parts of unknown length: 2.5 s into the first one (which starts at most `early`
         // before its widened start) lies in its region, and so does the last one's middle,
         // counted from the end.
-        expectLength(target, 9, 3);
+        int earlyCuts = 0;
+        for (const auto &seg : kSegments)
+            earlyCuts += seg[0] - GetParam().widen > 0 ? 1 : 0;
+        expectLength(target, 9, 3, earlyCuts);
+        // Widened and started early as they may be, the three cuts are still shorter than the
+        // whole source: a copy of the source cannot pass for the trim.
+        EXPECT_LT(duration(target), duration(source) - 0.2);
         expectTone(target, 2.5, kTones[kOrder[0]]);
         // The middle segment's region lies, whatever each part's early start, between the
         // latest it can start and the earliest it can end; its tone is measured there.

@@ -12,6 +12,12 @@ namespace testsupport {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const RunOptions& options) {
     process::Spawn spawn;
+    if (options.fileSizeLimit > 0) {
+        // An ignored signal stays ignored across exec, and the limit is inherited.
+        spawn.argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f \"$1\" || exit 126; shift; exec \"$@\"", "sh",
+                      std::to_string(options.fileSizeLimit / 512)};
+        spawn.defaultSignals = false;
+    }
     spawn.argv.push_back(program);
     spawn.argv.insert(spawn.argv.end(), args.begin(), args.end());
     spawn.workingFolder = options.cwd;

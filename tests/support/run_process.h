@@ -16,6 +16,10 @@ struct ProcessResult {
 struct RunOptions {
     std::string cwd;          // folder to run in; empty keeps the current one
     std::string stdoutFile;   // when set, standard output is this file (created or truncated)
+    // When above 0, no file the program writes may grow past this many bytes (rounded down to
+    // 512-byte blocks): a write beyond fails with EFBIG as on a full disk, and the program is
+    // not killed for it (SIGXFSZ is ignored). The stand-in for a full disk in the tests.
+    long long fileSizeLimit = 0;
 };
 
 // Throws std::runtime_error when the program cannot be started (the path is not searched).

@@ -16,7 +16,7 @@ JobRunner::Step JobRunner::checkStop()
     return m_busy.stopPressed() ? Step::Stop : Step::Next;
 }
 
-JobRunner::Step JobRunner::runTool(const ToolCommand &command, bool checkExit)
+JobRunner::Step JobRunner::runTool(const ToolCommand &command, int highestGoodExit)
 {
     m_runner.setStopCheck([this] { return m_busy.stopPressed(); });
     const ToolRunner::Result r = m_runner.shellWait(command, false);
@@ -25,7 +25,7 @@ JobRunner::Step JobRunner::runTool(const ToolCommand &command, bool checkExit)
         return Step::Stop;
     if (r == ToolRunner::Result::NotStarted)
         return Step::Fail;
-    if (checkExit && m_runner.lastExitCode() != 0)
+    if (m_runner.lastExitCode() < 0 || m_runner.lastExitCode() > highestGoodExit)
         return Step::Fail;
     return checkStop();
 }

@@ -46,10 +46,11 @@ public:
 
     Outcome run(const Plan &plan);
 
-    // For steps: runs a tool in the job's folder with the stop button watched. NotStarted fails;
-    // with checkExit a status other than 0 fails too (a join that reports failure may leave a
-    // target that looks good on disk); after the tool the stop button is looked at once more.
-    Step runTool(const ToolCommand &command, bool checkExit);
+    // For steps: runs a tool in the job's folder with the stop button watched. NotStarted fails,
+    // and so does an exit status above `highestGoodExit` (a tool that reports a failed write
+    // may leave a file that looks good on disk); after the tool the stop button is looked at
+    // once more.
+    Step runTool(const ToolCommand &command, int highestGoodExit = 0);
     // Lets window events run; Stop when the stop button was pressed.
     Step checkStop();
     bool stopPressed() const { return m_busy.stopPressed(); }

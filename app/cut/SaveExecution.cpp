@@ -18,6 +18,44 @@ QString crLf()
     return QStringLiteral("\r\n");
 }
 
+// A WAV file whose data chunk holds every byte its header declares (a writer that ran out of
+// room leaves a header promising more than is there, which players read as a broken file).
+bool wavDataComplete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return false;
+    const auto le32 = [](const QByteArray &b, int at) {
+        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+            | quint32(quint8(b[at + 3])) << 24;
+    };
+    qint64 at = 12;
+    while (at + 8 <= file.size()) {
+        file.seek(at);
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            return false;
+        const qint64 size = le32(chunk, 4);
+        if (chunk.startsWith("data")) {
+            const qint64 present = file.size() - (at + 8);
+            return present == size || (size % 2 == 1 && present == size + 1);
+        }
+        at += 8 + size + (size % 2);
+    }
+    return false;
+}
+
+// The highest exit status of a family's cutting tool that still means a part was written:
+// the WAV cutter answers 1 when the input ended before the stretch did, which a segment that
+// runs to the file's end meets normally.
+int highestGoodCutExit(ToolFamily family)
+{
+    return family == ToolFamily::Wav ? 1 : 0;
+}
+
 } // namespace
 
 SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
@@ -46,7 +84,7 @@ QString SaveExecution::failureText(bool wav)
 bool SaveExecution::isGood(const QString &path, bool wav)
 {
     const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && (!wav || info.size() >= 2048);
+    return info.isFile() && info.size() > 0 && (!wav || (info.size() >= 2048 && wavDataComplete(path)));
 }
 
 QString SaveExecution::inFolder(const QString &name) const
@@ -144,7 +182,7 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
     }
     if (command.isEmpty())
         return Step::Fail;
-    const Step ran = m_runner.runTool(command, false);
+    const Step ran = m_runner.runTool(command, highestGoodCutExit(plan.family));
     if (ran != Step::Next)
         return ran;
     if (plan.family == ToolFamily::OggMedia)
@@ -202,7 +240,7 @@ SaveExecution::Step SaveExecution::finishTrim()
             return Step::Stop;
         if (plan.family == ToolFamily::ElementaryAudio)
             FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true, m_joinList);
-        const Step ran = m_runner.runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target), true);
+        const Step ran = m_runner.runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target));
         if (ran != Step::Next)
             return ran;
         if (plan.family == ToolFamily::Midi)

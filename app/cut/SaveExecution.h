@@ -25,7 +25,8 @@ public:
     static QString busyText(const QString &op, int total, int step);
     // The failure message; the WAV family adds its line about compressed WAV files.
     static QString failureText(bool wav);
-    // Good part or result: exists and is not empty; WAV ones at least 2048 bytes.
+    // Good part or result: exists and is not empty; WAV ones at least 2048 bytes, with every
+    // data byte their header declares present.
     static bool isGood(const QString &path, bool wav);
 
 private:

@@ -369,6 +369,94 @@ TEST_F(CutterTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
     EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList{QFileInfo(existing).fileName()});
 }
 
+namespace {
+
+// A target folder that fills up: a small tmpfs mounted over it where this process may mount
+// (ENOSPC, as on a real disk), else a file-size limit on the cutter and its tools.
+class FullFolder
+{
+public:
+    FullFolder(const QString &folder, qint64 bytes) : m_folder(folder), m_bytes(bytes)
+    {
+        QDir().mkpath(folder);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), folder})
+            == 0;
+    }
+    ~FullFolder()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    // The cutter's program and arguments, under the file-size limit when nothing is mounted.
+    std::pair<QString, QStringList> command(const QStringList &args) const
+    {
+        if (m_mounted)
+            return {QStringLiteral(TRIMVALE_CUT_PATH), args};
+        return {QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("trap '' XFSZ; ulimit -f %1 || exit 126; exec \"$@\"").arg(m_bytes / 512),
+                            QStringLiteral("sh"), QStringLiteral(TRIMVALE_CUT_PATH)}
+                    + args};
+    }
+
+private:
+    QString m_folder;
+    qint64 m_bytes;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+TEST_F(CutterTest, AFullDiskEndsInTheFailureWithNothingHalfWritten)
+{
+    struct Case
+    {
+        const char *ext;
+        QStringList segments;
+    };
+    const QList<Case> cases = {
+        {"wav", {QStringLiteral("0-")}},
+        {"wav", {QStringLiteral("9-"), QStringLiteral("0-9")}},
+        {"mp3", {QStringLiteral("9-"), QStringLiteral("0-9")}},
+        {"ogm", {QStringLiteral("0-")}},
+        {"ogm", {QStringLiteral("9-"), QStringLiteral("0-9")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + c.segments.join(' ').toStdString());
+        const QString ext = QLatin1String(c.ext);
+        if (ext == QLatin1String("ogm")) {
+            source = mediaFolder + QStringLiteral("影 片.ogm");
+            const auto made = testsupport::runProcess(TRIMVALE_BIN_DIR "/ogmfixture",
+                                                      {"-o", source.toStdString(), "video:frames=450,key=25",
+                                                       "vorbis:seconds=18,channels=1"});
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+        } else {
+            ASSERT_TRUE(makeSource(ext));
+        }
+        const QByteArray before = bytes(source);
+        const QString folder = outFolder + QStringLiteral("滿/");
+        {
+            // Room for half of what the job writes.
+            const FullFolder full(folder, (before.size() / 2) / 4096 * 4096);
+            const QString target = folder + QStringLiteral("t.") + ext;
+            const auto [program, args] = full.command(QStringList{QStringLiteral("-o"), target, source} + c.segments);
+            const CutRun r = run(args, program);
+            EXPECT_EQ(r.exit, 1) << (full.mounted() ? "tmpfs" : "file-size limit");
+            EXPECT_TRUE(r.err.contains(messageLines(SaveExecution::failureText(ext == QLatin1String("wav")))))
+                << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+            expectNothingLeft(folder);
+        }
+        EXPECT_EQ(bytes(source), before);
+        QDir(folder).removeRecursively();
+    }
+}
+
 TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)
 {
     ASSERT_TRUE(makeSource(QStringLiteral("mp3")));

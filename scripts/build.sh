@@ -8,5 +8,6 @@ build_type=${BUILD_TYPE:-Release}
 jobs=${JOBS:-$(nproc)}
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type"
+# CMAKE_EXTRA_ARGS: more -D settings, separated by spaces (the sanitizer build uses it).
+cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_EXTRA_ARGS:-}
 cmake --build "$build_dir" -j "$jobs"

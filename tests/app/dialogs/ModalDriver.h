@@ -21,7 +21,8 @@
 inline void whenModal(std::function<void(QWidget *)> action)
 {
     QWidget *before = QApplication::activeModalWidget();
-    auto *timer = new QTimer;
+    // Owned by the application, so a window that never came up leaves no timer behind.
+    auto *timer = new QTimer(qApp);
     timer->setInterval(10);
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, before, action, waited] {

@@ -271,7 +271,10 @@ TEST_F(MediaRole, FailuresLeaveNoOutput) {
         {RMEDITOR_ROLE_PATH, {"-i", media.file("noise.rm")}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " " + c.args[1] + " " + c.args[2]);
+        std::string line = c.program;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
         ProcessResult r = role(c.program, c.args);
         EXPECT_EQ(r.exitCode, c.status) << r.err;
         EXPECT_EQ(r.out, "");

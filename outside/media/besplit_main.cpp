@@ -67,24 +67,29 @@ std::string checkStream(const std::string& path, const std::string& type) {
 
 // Copies `count` bytes from `in` (already positioned) to `out`; false on a read or write error
 // or a stop.
-bool copyBytes(std::ifstream& in, std::ofstream& out, std::uint64_t count) {
+// Copies `count` bytes; what went wrong, or an empty text. A short read blames the source, a
+// failed write (a full disk) the target.
+std::string copyBytes(std::ifstream& in, std::ofstream& out, std::uint64_t count, const std::string& source,
+                      const std::string& target) {
     std::vector<char> buffer(1 << 16);
     while (count > 0) {
         if (outside::stopSignal())
-            return false;
+            return "stopped";
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
         in.read(buffer.data(), static_cast<std::streamsize>(chunk));
         if (in.gcount() != static_cast<std::streamsize>(chunk))
-            return false;
+            return "cannot copy from " + source;
         out.write(buffer.data(), static_cast<std::streamsize>(chunk));
         if (!out)
-            return false;
+            return "cannot write " + target;
         count -= chunk;
     }
-    return true;
+    return {};
 }
 
-std::string cutPcm(const std::string& source, const std::string& target, double start, double end) {
+// `named` is the output as the user gave it, for messages; `target` the file written.
+std::string cutPcm(const std::string& source, const std::string& target, const std::string& named, double start,
+                   double end) {
     std::error_code ec;
     std::uint64_t size = fs::file_size(source, ec);
     if (ec)
@@ -101,10 +106,11 @@ std::string cutPcm(const std::string& source, const std::string& target, double 
     if (!in || !out)
         return "cannot open " + source;
     in.seekg(static_cast<std::streamoff>(first * kPcmFrameBytes));
-    if (!copyBytes(in, out, (last - first) * kPcmFrameBytes))
-        return outside::stopSignal() ? "stopped" : "cannot copy from " + source;
+    const std::string copied = copyBytes(in, out, (last - first) * kPcmFrameBytes, source, named);
+    if (!copied.empty())
+        return copied;
     out.close();
-    return out.fail() ? "cannot write the part" : std::string();
+    return out.fail() ? "cannot write " + named : std::string();
 }
 
 std::string cut(const std::string& source, const std::string& output, const std::string& type,
@@ -121,7 +127,7 @@ std::string cut(const std::string& source, const std::string& output, const std:
     if (!slot.valid())
         return "cannot create a work folder beside " + output;
     if (type == "pcm") {
-        why = cutPcm(source, slot.temporary(), *start, *end);
+        why = cutPcm(source, slot.temporary(), output, *start, *end);
     } else {
         why = media::ffmpeg({"-i", media::fileUrl(source), "-ss", media::secondsText(*start), "-to",
                              media::secondsText(*end), "-map", "0:a:0", "-c", "copy", "-map_metadata",
@@ -160,8 +166,11 @@ std::string join(const std::string& listFile, const std::string& output, const s
         std::ifstream in(input, std::ios::binary);
         std::error_code ec;
         std::uint64_t size = fs::file_size(input, ec);
-        if (!in || ec || !copyBytes(in, out, size))
-            return outside::stopSignal() ? "stopped" : "cannot copy " + input;
+        if (!in || ec)
+            return "cannot copy " + input;
+        const std::string copied = copyBytes(in, out, size, input, output);
+        if (!copied.empty())
+            return copied;
     }
     out.close();
     if (out.fail() || !slot.commit())

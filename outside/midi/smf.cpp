@@ -577,6 +577,10 @@ bool parseSeconds(const std::string& text, double& seconds) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
+    // What the tools would refuse to read is never written.
+    if (bytes.size() > kMaxFileBytes)
+        throw SmfError(path + " would be larger than a MIDI file can be here (" + std::to_string(kMaxFileBytes >> 20)
+                       + " MiB); nothing was written");
     const std::string pattern = path + ".XXXXXX";
     if (pattern.size() >= sizeof gTempPath)
         throw SmfError("the output name is too long");

@@ -286,6 +286,24 @@ TEST_F(MediaRole, FailuresLeaveNoOutput) {
     }
 }
 
+TEST_F(MediaRole, BesplitOnAFullDiskBlamesTheOutputAndLeavesNothing) {
+    const std::string source = makeSource("pcm", {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", "-f", "s16le"});
+    ASSERT_FALSE(source.empty());
+    writeFile(work.file("~tmpS.lst"), source + "\r\n" + source + "\r\n");
+    const std::vector<std::string> before = folderListing(work.path());
+    const std::vector<std::vector<std::string>> runs = {
+        {"-core(", "-input", source, "-output", "~tmpS001.pcm", "-type", "pcm", "-a", ")", "-split(", "0.00", "5.00", ")"},
+        {"-core(", "-input", "~tmpS.lst", "-prefix", "joined.pcm", "-type", "pcm", "-join", ")"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[2]);
+        const ProcessResult r = runProcess(BESPLIT_ROLE_PATH, args, {work.path(), "", 65536});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + args[4]), std::string::npos) << r.err;
+        EXPECT_EQ(folderListing(work.path()), before);
+    }
+}
+
 TEST_F(MediaRole, AStopRemovesTheHalfWrittenOutput) {
     // An ffmpeg that, asked to write a file (its last argument, a file: URL), writes the start of
     // it and then works on until it is ended; the role's checks of its input run the real one.

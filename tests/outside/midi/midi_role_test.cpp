@@ -262,6 +262,10 @@ TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
     // Far larger than any MIDI file: refused before it is read in full.
     const std::string huge = put("huge.mid", threeRegionsFormat0());
     fs::resize_file(huge, std::uintmax_t(smf::kMaxFileBytes) + 1);
+    // Readable alone; joined, larger than the tools read back.
+    const std::uint32_t dump = smf::kMaxFileBytes / 2 + 4096;   // one system-exclusive message
+    const Raw sysex{0, bytes({0xF0}) + vlq(dump) + std::string(dump - 1, '\x01') + bytes({0xF7})};
+    const std::string half = put("half.mid", midiFile(0, 480, {track({sysex, on(0, 0, 60), off(960, 0, 60)}, 1920)}));
     struct Case {
         bool cut;
         std::vector<std::string> args;
@@ -282,11 +286,14 @@ TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
         {true, {"-from", "0", "-till", "2", good}, 2},
         {false, {good, missing, "out.mid"}, 1},
         {false, {good, junk, "out.mid"}, 1},
+        {false, {half, half, "out.mid"}, 1},
         {false, {"out.mid"}, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.cut ? "midicut " : "midicat ") + c.args[c.cut ? 1 : 0] + " "
-                     + c.args[c.args.size() > 4 ? 4 : 0]);
+        std::string line = c.cut ? "midicut" : "midicat";
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
         ProcessResult r = c.cut ? midicut(c.args) : midicat(c.args);
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_FALSE(r.err.empty());

@@ -1,22 +1,34 @@
 // chipsaw: cuts a file into numbered chip files, cuts one byte range out of it, or joins chip
-// files back. Every message goes to standard output and the exit status is always 0.
+// files back. Every report of a run goes to standard output and the run ends with status 0,
+// except two failures, reported on standard error with status 1: an output that could not be
+// written in full (the unfinished file is removed; chips finished before it stay), and an output
+// that is a file the run reads (refused before anything is written).
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "raw_file.h"
 
+using smalltools::FileId;
+using smalltools::fileIdOf;
 using smalltools::RawFile;
 
 namespace {
 
 constexpr std::int64_t kDefaultSize = 1024 * 1024;
 constexpr int kLastChip = 999;
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
 
 void printUsage(const char* program) {
     std::printf("chipsaw - cut a file into chip files, or join chip files back\n");
@@ -39,7 +51,10 @@ void printUsage(const char* program) {
                 "         chipsaw m input.txt output.txt -s1024K -eFileLenght -b0\n"
                 "         chipsaw a input.txt output.txt (option 'a' is no any parameter)\n"
                 "         chipsaw c input.txt output.txt -b250k -e251k \n"
-                "         chipsaw m input.txt output.txt -s2k -e2048\n");
+                "         chipsaw m input.txt output.txt -s2k -e2048\n"
+                "Exit status: 0; 1 when an output could not be written in full (the unfinished\n"
+                "         file is removed) or would replace a file the run reads (nothing is\n"
+                "         written).\n");
 }
 
 std::string chipName(const std::string& base, int index) {
@@ -115,11 +130,70 @@ bool readOptions(int argc, char** argv, CutOptions& opt) {
     return true;
 }
 
-void join(const std::string& base, const std::string& outName) {
+// Ends a run whose output `name` could not be written in full (`error` is the errno of the
+// failed write or close): the unfinished file is removed, so that no cut-short file is ever
+// taken for a finished one. Chips finished before it stay.
+int writeFailed(RawFile& out, const std::string& name, int error) {
+    out.close();
+    ::unlink(name.c_str());
+    std::fprintf(stderr, "Can't copy to the output file %s (%s) !\n", name.c_str(),
+                 std::strerror(error));
+    return kFailed;
+}
+
+int refuse(const std::string& outName, const char* what, const std::string& inName) {
+    std::fprintf(stderr, "The output file %s is the %s file %s itself: nothing written !\n",
+                 outName.c_str(), what, inName.c_str());
+    return kFailed;
+}
+
+// The first chip of the join, in order and up to the first missing one, that is the file `id`.
+std::optional<std::string> chipThatIs(const std::string& base, const FileId& id) {
+    for (int index = 0; index <= kLastChip; ++index) {
+        std::string name = chipName(base, index);
+        std::optional<FileId> chip = fileIdOf(name);
+        if (!chip)
+            break;
+        if (*chip == id)
+            return name;
+    }
+    return std::nullopt;
+}
+
+// A join ends at the first missing chip, as a complete one does; a chip past that gap means
+// chips were left out, which the user must be told.
+void warnAboutChipsPast(const std::string& base, int missing) {
+    for (int index = missing + 1; index <= kLastChip; ++index) {
+        std::string name = chipName(base, index);
+        if (fileIdOf(name)) {
+            std::fprintf(stderr, "Warning: %s exists past the missing %s and is not joined !\n",
+                         name.c_str(), chipName(base, missing).c_str());
+            return;
+        }
+    }
+}
+
+int join(const std::string& base, const std::string& outName) {
+    // An output that is one of the chips would be emptied before it is read.
+    const std::optional<FileId> existing = fileIdOf(outName);
+    if (existing) {
+        if (std::optional<std::string> chip = chipThatIs(base, *existing))
+            return refuse(outName, "chip", *chip);
+    }
     RawFile out;
     if (!out.createWrite(outName)) {
         std::printf("Can't create the output file !\n");
-        return;
+        return kDone;
+    }
+    // A new output can still be reached by a chip name spelled differently.
+    if (!existing) {
+        if (std::optional<FileId> id = out.id()) {
+            if (std::optional<std::string> chip = chipThatIs(base, *id)) {
+                out.close();
+                ::unlink(outName.c_str());
+                return refuse(outName, "chip", *chip);
+            }
+        }
     }
     std::vector<char> buffer(smalltools::kCopyBlock);
     for (int index = 0; index <= kLastChip; ++index) {
@@ -127,69 +201,95 @@ void join(const std::string& base, const std::string& outName) {
         RawFile chip;
         if (!chip.openRead(name)) {
             std::printf("Can't read from the file %s !\n", name.c_str());
-            return;
+            std::fflush(stdout);
+            warnAboutChipsPast(base, index);
+            break;
         }
         std::int64_t copied = 0;
         if (!chip.copyTo(out, std::numeric_limits<std::int64_t>::max(), copied, buffer.data(),
-                         buffer.size())) {
-            std::printf("Can't copy %s to the output file %s !\n", name.c_str(), outName.c_str());
-            return;
-        }
+                         buffer.size()))
+            return writeFailed(out, outName, errno);
         std::printf("Done %s\n", name.c_str());
         std::fflush(stdout);
     }
+    if (!out.close())
+        return writeFailed(out, outName, errno);
+    return kDone;
+}
+
+// How many chips a cut can write: chips hold only bytes that exist, so the source's length
+// bounds them where it is known.
+std::int64_t chipsToWrite(const RawFile& src, bool multi, std::int64_t begin, std::int64_t end,
+                          std::int64_t size) {
+    std::int64_t last = end;
+    if (std::int64_t length = src.length(); length >= 0)
+        last = std::min(last, length);
+    if (last <= begin)
+        return 0;
+    if (!multi)
+        return 1;
+    return std::min<std::int64_t>(kLastChip + 1, (last - begin - 1) / size + 1);
 }
 
 // Copies from `begin` up to, not including, `end`, `size` bytes to a chip. `multi` names the
-// chips "%s.%03d"; otherwise the single output is `outBase` itself.
-void cut(RawFile& src, const std::string& outBase, bool multi, std::int64_t begin,
-         std::int64_t end, std::int64_t size) {
-    int index = 0;
-    std::string name = multi ? chipName(outBase, index) : outBase;
-    RawFile out;
-    if (!src.seek(begin) || !out.createWrite(name)) {
-        std::printf("Can't create the output file %s !\n", name.c_str());
-        return;
+// chips "%s.%03d"; otherwise the single output is `outBase` itself. A chip is created only
+// when at least one byte is there to fill it, so a cut never leaves an empty chip.
+int cut(RawFile& src, const std::string& srcName, const std::string& outBase, bool multi,
+        std::int64_t begin, std::int64_t end, std::int64_t size) {
+    const std::optional<FileId> srcId = src.id();
+    const std::int64_t chips = chipsToWrite(src, multi, begin, end, size);
+    for (int index = 0; srcId && index < chips; ++index) {
+        std::string name = multi ? chipName(outBase, index) : outBase;
+        if (fileIdOf(name) == srcId)
+            return refuse(name, "source", srcName);
+    }
+    if (!src.seek(begin)) {
+        std::printf("Can't create the output file %s !\n",
+                    (multi ? chipName(outBase, 0) : outBase).c_str());
+        return kDone;
     }
     std::vector<char> buffer(smalltools::kCopyBlock);
     std::int64_t pos = begin;
-    std::int64_t inChip = 0;
-    for (;;) {
-        std::int64_t want = std::min(size - inChip, end - pos);
-        std::int64_t n = 0;
-        if (!src.copyTo(out, want, n, buffer.data(), buffer.size())) {
-            std::printf("Can't copy to the output file %s !\n", name.c_str());
-            return;
+    for (int index = 0;; ++index) {
+        char first = 0;
+        std::int64_t got = src.readFull(&first, 1);
+        if (got < 0) {
+            std::fprintf(stderr, "Can't read from the file %s (%s) !\n", srcName.c_str(),
+                         std::strerror(errno));
+            return kFailed;
         }
-        pos += n;
-        inChip += n;
-        if (n < want) {
-            out.close();
-            std::printf("Done %s\n", name.c_str());
+        if (got == 0) {
             std::printf("Reading to the end of source file !\n");
-            return;
+            return kDone;
+        }
+        if (index > kLastChip) {
+            std::printf("Such size chip files are more 999. The cutting is broken.\n");
+            return kDone;
+        }
+        const std::string name = multi ? chipName(outBase, index) : outBase;
+        RawFile out;
+        if (!out.createWrite(name)) {
+            std::printf("Can't create the output file %s !\n", name.c_str());
+            return kDone;
+        }
+        const std::int64_t want = std::min(size, end - pos);
+        std::int64_t copied = 0;
+        if (!out.writeAll(&first, 1) ||
+            !src.copyTo(out, want - 1, copied, buffer.data(), buffer.size()))
+            return writeFailed(out, name, errno);
+        if (!out.close())
+            return writeFailed(out, name, errno);
+        pos += 1 + copied;
+        std::printf("Done %s\n", name.c_str());
+        if (1 + copied < want) {
+            std::printf("Reading to the end of source file !\n");
+            return kDone;
         }
         if (pos >= end) {
-            out.close();
-            std::printf("Done %s\n", name.c_str());
             std::printf("Reading to the End's byte !\n");
-            return;
+            return kDone;
         }
-        if (inChip >= size) {
-            out.close();
-            std::printf("Done %s\n", name.c_str());
-            std::fflush(stdout);
-            if (index == kLastChip) {
-                std::printf("Such size chip files are more 999. The cutting is broken.\n");
-                return;
-            }
-            name = chipName(outBase, ++index);
-            if (!out.createWrite(name)) {
-                std::printf("Can't create the output file %s !\n", name.c_str());
-                return;
-            }
-            inChip = 0;
-        }
+        std::fflush(stdout);
     }
 }
 
@@ -211,10 +311,8 @@ int main(int argc, char** argv) {
     }
     const std::string first = argv[2];
     const std::string second = argv[3];
-    if (mode == 'a') {
-        join(first, second);
-        return 0;
-    }
+    if (mode == 'a')
+        return join(first, second);
 
     RawFile src;
     if (!src.openRead(first)) {
@@ -236,6 +334,5 @@ int main(int argc, char** argv) {
             opt.size = opt.end - opt.begin;
         opt.end = opt.begin + opt.size;
     }
-    cut(src, second, mode == 'm', opt.begin, opt.end, opt.size);
-    return 0;
+    return cut(src, first, second, mode == 'm', opt.begin, opt.end, opt.size);
 }

@@ -9,6 +9,13 @@
 
 namespace smalltools {
 
+std::optional<FileId> fileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 RawFile& RawFile::operator=(RawFile&& other) noexcept {
     if (this != &other) {
         close();
@@ -116,6 +123,17 @@ bool RawFile::copyTo(RawFile& out, std::int64_t size, std::int64_t& copied, char
 
 bool RawFile::seek(std::int64_t offset) {
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool RawFile::truncate(std::int64_t length) {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+std::optional<FileId> RawFile::id() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
 }
 
 std::int64_t RawFile::length() const {

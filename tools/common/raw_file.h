@@ -4,9 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace smalltools {
+
+// Which file a path or a descriptor reaches: the same for every spelling of a path, symbolic
+// and hard links included, so an output can be told apart from the inputs it must not replace.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The file `path` names now (links followed); nothing when it does not exist.
+std::optional<FileId> fileIdOf(const std::string& path);
 
 class RawFile {
 public:
@@ -39,6 +52,9 @@ public:
     bool copyTo(RawFile& out, std::int64_t size, std::int64_t& copied, char* buffer,
                 std::size_t bufferSize);
     bool seek(std::int64_t offset);
+    // Cuts the file to `length` bytes; the position does not move.
+    bool truncate(std::int64_t length);
+    std::optional<FileId> id() const;
     // Length of the file, -1 when it cannot be told (a pipe).
     std::int64_t length() const;
     bool isRegularFile() const;

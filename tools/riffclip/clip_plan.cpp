@@ -31,12 +31,11 @@ ClipPlan planClip(std::uint32_t sampleRate, std::uint16_t blockAlign, std::uint3
         p.empty = true;
         p.dataSize = 0;
     } else {
-        std::int64_t size = static_cast<std::int64_t>(dataSize) -
-                            static_cast<std::int64_t>(blockAlign) * p.startFrame -
-                            static_cast<std::int64_t>(blockAlign) * (p.totalFrames - p.endFrame);
-        p.dataSize = static_cast<std::uint32_t>(size);
+        // Whole frames only: bytes after the last whole frame of the data chunk are not copied,
+        // so they are not declared either. At most dataSize, so it fits.
+        p.dataSize = static_cast<std::uint32_t>((p.endFrame - p.startFrame) * blockAlign);
     }
-    p.riffSize = p.dataSize + 36;
+    p.riffSize = p.dataSize + 36 + (p.dataSize & 1);
     return p;
 }
 

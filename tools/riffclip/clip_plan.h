@@ -10,8 +10,9 @@ struct ClipPlan {
     std::int64_t totalFrames = 0;
     std::int64_t startFrame = 0;
     std::int64_t endFrame = 0;
-    std::uint32_t dataSize = 0;   // declared data size of the output
-    std::uint32_t riffSize = 0;   // dataSize + 36
+    std::uint32_t dataSize = 0;   // declared data size of the output: whole frames
+    // dataSize + 36, and one more when dataSize is odd: the pad byte that follows an odd chunk.
+    std::uint32_t riffSize = 0;
     // The end frame lies before the start frame (an end before the start, or a start beyond
     // the data): there is nothing to copy and the sizes are those of an empty WAV.
     bool empty = false;

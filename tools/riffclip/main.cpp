@@ -1,10 +1,21 @@
 // riffclip: copies the frames between a start and an end time of a PCM WAV file into a new WAV
-// file with a canonical 44-byte header. Messages go to standard output.
+// file with a canonical 44-byte header. Messages go to standard output, except the reports of an
+// output refused for being the input and of a failed write, which go to standard error.
+//
+// Exit status:
+//   0  the clip is saved, and the input went on past its end frame;
+//   1  the clip is saved and ran to the end of the input, or it is empty; or nothing was written
+//      because an argument, the input or the output could not be used (an output that is the
+//      input itself included);
+//   2  writing the output failed (a full disk): the unfinished output is removed.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "clip_plan.h"
@@ -15,9 +26,27 @@ using namespace smalltools;
 
 namespace {
 
+constexpr int kSaved = 0;
+constexpr int kSavedToTheEnd = 1;
+constexpr int kNothingWritten = 1;
+constexpr int kWriteFailed = 2;
+
 int usage() {
     std::printf("Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n");
-    return 1;
+    std::printf("Exit status: 0 saved, 1 saved up to the end of the input or empty, or an error "
+                "before writing,\n"
+                "             2 writing the output failed (the output is removed)\n");
+    return kNothingWritten;
+}
+
+// Ends a run whose output could not be written in full (`error` is the errno of the failure):
+// the unfinished output is removed, so that no cut-short clip is taken for a finished one.
+int writeFailed(RawFile& out, const char* path, int error) {
+    out.close();
+    ::unlink(path);
+    std::fprintf(stderr, "Unable to write output file %s (%s): removed\n", path,
+                 std::strerror(error));
+    return kWriteFailed;
 }
 
 // "-start" and "-end" take the next argument as their value, whatever it is; a later one wins.
@@ -54,59 +83,71 @@ int main(int argc, char** argv) {
     RawFile in;
     if (!in.openRead(inPath)) {
         std::printf("Could not find wave file\n");
-        return 1;
+        return kNothingWritten;
     }
     WavLayout layout;
     if (scanWav(in, layout) != WavScan::Ok || layout.format.blockAlign == 0) {
         std::printf("Not a WAV file with a format and a data chunk: %s\n", inPath);
-        return 1;
+        return kNothingWritten;
     }
     const std::uint16_t align = layout.format.blockAlign;
     riffclip::ClipPlan plan = riffclip::planClip(layout.format.sampleRate, align,
                                                  layout.dataSize, startSeconds, endSeconds);
     WavHeader header = canonicalHeader(layout.format, plan.riffSize, plan.dataSize);
 
+    // Creating the output would empty the input when both are one file, however spelled.
+    if (std::optional<FileId> outId = fileIdOf(outPath); outId && outId == in.id()) {
+        std::fprintf(stderr, "Output file %s is the input file itself: nothing written\n", outPath);
+        return kNothingWritten;
+    }
     RawFile out;
     if (!out.createWrite(outPath)) {
         std::printf("Unable to open output file\n");
-        return 1;
+        return kNothingWritten;
     }
-    bool ok = out.writeAll(header.data(), header.size());
+    if (!out.writeAll(header.data(), header.size()))
+        return writeFailed(out, outPath, errno);
     if (plan.empty) {
         std::printf("Nothing to copy: the end time lies before the start time or the start "
                     "time lies beyond the end of the data\n");
-        ok = out.close() && ok;
+        if (!out.close())
+            return writeFailed(out, outPath, errno);
         std::printf("Saved as %s\n", outPath);
-        return 1;
+        return kSavedToTheEnd;
     }
 
     // The stretch is read from the data chunk only; whatever follows the data chunk is never
     // taken for samples.
     const std::int64_t want = (plan.endFrame - plan.startFrame) * align;
     std::int64_t copied = 0;
-    if (!in.seek(layout.dataOffset + plan.startFrame * align))
-        ok = false;
     std::vector<char> buffer(kCopyBlock);
-    if (ok)
-        ok = in.copyTo(out, want, copied, buffer.data(), buffer.size());
+    if (!in.seek(layout.dataOffset + plan.startFrame * align) ||
+        !in.copyTo(out, want, copied, buffer.data(), buffer.size()))
+        return writeFailed(out, outPath, errno);
 
-    // A data chunk that promises more than the file holds: declare what was really written,
-    // so the output is never a WAV whose header overstates its samples.
-    if (ok && copied < want) {
-        std::uint32_t written = static_cast<std::uint32_t>(copied - copied % align);
-        header = canonicalHeader(layout.format, written + 36, written);
-        ok = out.seek(0) && out.writeAll(header.data(), header.size());
+    // A data chunk that promises more than the file holds: the clip keeps the whole frames that
+    // are there and declares exactly those, so its header never overstates its samples.
+    const std::int64_t written = copied - copied % align;
+    if (written != want) {
+        const auto size = static_cast<std::uint32_t>(written);
+        header = canonicalHeader(layout.format, size + 36 + (size & 1), size);
+        if (!out.truncate(44 + written) || !out.seek(0) ||
+            !out.writeAll(header.data(), header.size()) || !out.seek(44 + written))
+            return writeFailed(out, outPath, errno);
     }
-    ok = out.close() && ok;
-    if (!ok) {
-        std::printf("Unable to write the output file\n");
-        return 1;
+    // A data chunk of odd size is followed by the pad byte that the RIFF size counts.
+    if (written % 2 != 0) {
+        const char pad = 0;
+        if (!out.writeAll(&pad, 1))
+            return writeFailed(out, outPath, errno);
     }
+    if (!out.close())
+        return writeFailed(out, outPath, errno);
     std::printf("Saved as %s\n", outPath);
 
-    // Status 0 when the input holds at least one whole frame past the end frame, 1 when the
-    // stretch ran to the end of the input file.
+    // The input went on past the end frame when it holds at least one whole frame beyond it;
+    // otherwise the stretch ran to the end of the input file.
     std::int64_t fileLength = in.length();
     std::int64_t pastEnd = layout.dataOffset + (plan.endFrame + 1) * align;
-    return fileLength >= pastEnd ? 0 : 1;
+    return fileLength >= pastEnd ? kSaved : kSavedToTheEnd;
 }

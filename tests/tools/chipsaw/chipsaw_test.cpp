@@ -41,10 +41,14 @@ const std::vector<CutCase> kCutCases = {
     {"begin and end inside, no empty last chip", 5000, {"-s1000", "-b10", "-e2010"}, 'm',
      {{"x.000", 10, 1000}, {"x.001", 1010, 1000}},
      "Done x.000\nDone x.001\nReading to the End's byte !\n"},
-    {"end beyond the source on a chip boundary leaves an empty chip", 4096,
+    {"end beyond the source on a chip boundary leaves no empty chip", 4096,
      {"-s2k", "-e10000"}, 'm',
-     {{"x.000", 0, 2048}, {"x.001", 2048, 2048}, {"x.002", 0, 0}},
-     "Done x.000\nDone x.001\nDone x.002\nReading to the end of source file !\n"},
+     {{"x.000", 0, 2048}, {"x.001", 2048, 2048}},
+     "Done x.000\nDone x.001\nReading to the end of source file !\n"},
+    {"begin beyond the source writes no chip", 5000, {"-b6000", "-e7000"}, 'm', {},
+     "Reading to the end of source file !\n"},
+    {"single chip beginning beyond the source is not written", 5000, {"-b6000", "-e7000"}, 'c',
+     {}, "Reading to the end of source file !\n"},
     {"capital letters, ignored letters and words", 3000,
      {"word", "-x77", "-S1K", "-B1k", "-E2500"}, 'M',
      {{"x.000", 1024, 1024}, {"x.001", 2048, 452}},
@@ -78,9 +82,10 @@ TEST(ChipsawCut, WritesChipsWithTheSourceBytes) {
         for (const Piece& p : c.pieces)
             EXPECT_EQ(readFile(dir.file(p.name)), source.substr(p.offset, p.length)) << p.name;
         // Nothing beyond the listed chips.
-        char next[16];
-        std::snprintf(next, sizeof next, "x.%03zu", c.pieces.size());
-        EXPECT_FALSE(fs::exists(dir.file(next)));
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 1 + c.pieces.size());
     }
 }
 
@@ -183,6 +188,36 @@ TEST(ChipsawJoin, ConcatenatesChipsUntilTheFirstMissingOne) {
     EXPECT_EQ(readFile(dir.file("empty")), "");
 }
 
+// A join ends at the first missing chip either way; a chip after the gap earns a warning.
+TEST(ChipsawJoin, WarnsAboutChipsPastAGap) {
+    struct Case {
+        const char* label;
+        std::vector<int> chips;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"complete", {0, 1, 2}, "Done b.000\nDone b.001\nDone b.002\nCan't read from the file b.003 !\n",
+         ""},
+        {"middle chip missing", {0, 1, 3, 7}, "Done b.000\nDone b.001\nCan't read from the file b.002 !\n",
+         "Warning: b.003 exists past the missing b.002 and is not joined !\n"},
+        {"first chip missing", {999}, "Can't read from the file b.000 !\n",
+         "Warning: b.999 exists past the missing b.000 and is not joined !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        for (int i : c.chips) {
+            char name[16];
+            std::snprintf(name, sizeof name, "b.%03d", i);
+            writeFile(dir.file(name), patternBytes(10, static_cast<std::uint32_t>(i)));
+        }
+        ProcessResult r = chipsaw(dir, {"a", "b", "whole"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST(ChipsawJoin, RestoresWhatManyChipsCut) {
     TempDir dir;
     const std::string source = patternBytes(123457, 9);
@@ -191,6 +226,78 @@ TEST(ChipsawJoin, RestoresWhatManyChipsCut) {
     ProcessResult r = chipsaw(dir, {"a", "part", "back.bin"});
     EXPECT_EQ(r.out.substr(r.out.size() - 36), "Can't read from the file part.013 !\n");
     EXPECT_EQ(readFile(dir.file("back.bin")), source);
+}
+
+// An output that names a file the run reads is refused before anything is written, whatever
+// the spelling. The size limit only keeps a run that reads its own output from growing forever.
+TEST(ChipsawSafety, RefusesAnOutputThatIsAnInput) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"cut into its own source", {"c", "src.bin", "src.bin", "-s5000"},
+         "The output file src.bin is the source file src.bin itself: nothing written !\n"},
+        {"another spelling of the source", {"c", "src.bin", "./src.bin", "-b10"},
+         "The output file ./src.bin is the source file src.bin itself: nothing written !\n"},
+        {"a hard link to the source", {"c", "src.bin", "link.bin"},
+         "The output file link.bin is the source file src.bin itself: nothing written !\n"},
+        {"a later chip is the source", {"m", "p.002", "p", "-s1000"},
+         "The output file p.002 is the source file p.002 itself: nothing written !\n"},
+        {"join into one of its chips", {"a", "p", "p.001"},
+         "The output file p.001 is the chip file p.001 itself: nothing written !\n"},
+        {"join into another spelling of a chip", {"a", "p", "./p.000"},
+         "The output file ./p.000 is the chip file p.000 itself: nothing written !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string src = patternBytes(5000, 1), p0 = patternBytes(1000, 2),
+                          p1 = patternBytes(1000, 3), p2 = patternBytes(5000, 4);
+        writeFile(dir.file("src.bin"), src);
+        fs::create_hard_link(dir.file("src.bin"), dir.file("link.bin"));
+        writeFile(dir.file("p.000"), p0);
+        writeFile(dir.file("p.001"), p1);
+        writeFile(dir.file("p.002"), p2);
+        ProcessResult r = runProcess(CHIPSAW_PATH, c.args, {dir.path(), "", 1 << 20});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(readFile(dir.file("src.bin")) == src);
+        EXPECT_TRUE(readFile(dir.file("p.000")) == p0);
+        EXPECT_TRUE(readFile(dir.file("p.001")) == p1);
+        EXPECT_TRUE(readFile(dir.file("p.002")) == p2);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 5u);
+    }
+}
+
+// A disk that fills up mid-chip: the run fails with status 1 and the unfinished file is gone;
+// chips finished before it would stay. The limit applies to each file, so the first chip fails.
+TEST(ChipsawSafety, AFullDiskFailsAndRemovesTheUnfinishedFile) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {"many chips", {"m", "src.bin", "x", "-s12000"}, "x.000"},
+        {"single chip", {"c", "src.bin", "x", "-s30000"}, "x"},
+        {"join", {"a", "p", "whole"}, "whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("src.bin"), patternBytes(30000, 1));
+        writeFile(dir.file("p.000"), patternBytes(6000, 2));
+        writeFile(dir.file("p.001"), patternBytes(6000, 3));
+        ProcessResult r = runProcess(CHIPSAW_PATH, c.args, {dir.path(), "", 8192});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind("Can't copy to the output file " + c.output + " (", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file(c.output)));
+        EXPECT_FALSE(fs::exists(dir.file("x.001")));
+    }
 }
 
 // Offsets beyond 2 and 4 GiB on a sparse file: markers of known bytes at chosen places.

@@ -22,7 +22,10 @@ TEST(ClipPlan, FramesAndDeclaredSizes) {
         {"start truncated to a frame", 44100, 4, 30 * 176400, 1.5f, 2.0f, 66150, 88200, 88200, false},
         {"negative start counts as 0", 44100, 4, 30 * 176400, -3.0f, 1.0f, 0, 44100, 176400, false},
         {"end beyond the data is lowered", 8000, 1, 8000, 0.5f, 60.0f, 4000, 8000, 4000, false},
-        {"no end: nothing but the remainder", 44100, 4, 4003, 0.0f, 0.0f, 0, 0, 3, false},
+        {"no end: nothing, not even the stray bytes", 44100, 4, 4003, 0.0f, 0.0f, 0, 0, 0, false},
+        {"stray bytes after the last frame are not declared", 48000, 2, 9601, 0.0f, 1.0f, 0, 4800,
+         9600, false},
+        {"odd data size", 8000, 1, 1001, 0.0f, 1.0f, 0, 1001, 1001, false},
         // Seconds are single precision: 3723.37 is held as 3723.3701171875 and 3723.38 as
         // 3723.3798828125; exact decimals would give frames 164200617 and 164201058.
         {"an hour in single precision", 44100, 4, 0xFFFFFFF0u, 3723.37f, 3723.38f, 164200622,
@@ -37,7 +40,8 @@ TEST(ClipPlan, FramesAndDeclaredSizes) {
         EXPECT_EQ(p.startFrame, c.startFrame);
         EXPECT_EQ(p.endFrame, c.endFrame);
         EXPECT_EQ(p.dataSize, c.dataOut);
-        EXPECT_EQ(p.riffSize, c.dataOut + 36);
+        // An odd data chunk is followed by a pad byte that the RIFF size counts.
+        EXPECT_EQ(p.riffSize, c.dataOut + 36 + c.dataOut % 2);
         EXPECT_EQ(p.empty, c.empty);
     }
 }

@@ -12,6 +12,10 @@ namespace {
 
 const std::string kBanner =
     "Riffclip v0.1 \nCopies a stretch of a PCM WAV file, from -start to -end seconds, to a new WAV.\n";
+const std::string kUsage =
+    "Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n"
+    "Exit status: 0 saved, 1 saved up to the end of the input or empty, or an error before writing,\n"
+    "             2 writing the output failed (the output is removed)\n";
 
 ProcessResult riffclip(const TempDir& dir, const std::vector<std::string>& args) {
     return runProcess(RIFFCLIP_PATH, args, {dir.path(), ""});
@@ -149,6 +153,41 @@ TEST(RiffclipLayouts, DataChunkLongerThanTheFileDeclaresOnlyWhatWasCopied) {
     EXPECT_TRUE(readFile(dir.file("out.wav")) == header(kStereo, 4000) + samples);
 }
 
+// The header declares exactly the whole frames written; odd data is followed by a pad byte
+// that the RIFF size counts.
+TEST(RiffclipLayouts, DeclaresExactlyTheWholeFramesWritten) {
+    const WavSpec mono16{1, 1, 48000, 16, 16};
+    const WavSpec mono8{1, 1, 8000, 8, 16};
+    const std::string odd = patternBytes(9601, 4);    // 4,800 frames and one stray byte
+    const std::string bytes8 = patternBytes(1001, 5);
+    struct Case {
+        const char* label;
+        std::string file;
+        std::vector<std::string> times;
+        std::string expected;
+    } cases[] = {
+        {"odd data size, whole clip", canonicalWav(mono16, odd), {"-end", "1"},
+         header(mono16, 9600) + odd.substr(0, 9600)},
+        {"odd data size, no end", canonicalWav(mono16, odd), {"-start", "0"}, header(mono16, 0)},
+        {"odd number of one-byte frames gets a pad byte", canonicalWav(mono8, bytes8),
+         {"-end", "1"},
+         header(mono8, 1001) + bytes8 + '\0'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("in.wav"), c.file);
+        std::vector<std::string> args = {"in.wav", "out.wav"};
+        args.insert(args.end(), c.times.begin(), c.times.end());
+        ProcessResult r = riffclip(dir, args);
+        EXPECT_EQ(r.out, kBanner + "Saved as out.wav\n");
+        std::string got = readFile(dir.file("out.wav"));
+        EXPECT_EQ(got.size(), c.expected.size());
+        EXPECT_EQ(got.substr(0, 44), c.expected.substr(0, 44));
+        EXPECT_TRUE(got == c.expected);
+    }
+}
+
 TEST(RiffclipEmpty, AnEndBeforeTheStartGivesAnEmptyValidWav) {
     for (std::vector<std::string> times :
          {std::vector<std::string>{"-start", "5", "-end", "2"}, {"-start", "3"},
@@ -173,12 +212,10 @@ TEST(RiffclipErrors, ReportAndExitOneWithoutAnOutput) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {"no arguments", {}, "Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n"},
-        {"one argument", {"in.wav"},
-         "Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n"},
+        {"no arguments", {}, kUsage},
+        {"one argument", {"in.wav"}, kUsage},
         {"option without its value", {"in.wav", "out.wav", "-start", "1", "-end"},
-         "Missing seconds after -end\n"
-         "Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n"},
+         "Missing seconds after -end\n" + kUsage},
         {"missing input", {"none.wav", "out.wav", "-end", "1"}, "Could not find wave file\n"},
         {"folder as input", {".", "out.wav", "-end", "1"}, "Could not find wave file\n"},
         {"not a WAV", {"text.wav", "out.wav", "-end", "1"},
@@ -202,6 +239,39 @@ TEST(RiffclipErrors, ReportAndExitOneWithoutAnOutput) {
         EXPECT_EQ(r.out, kBanner + c.out);
         EXPECT_FALSE(fs::exists(dir.file("out.wav")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// An output that is the input under any spelling is refused before anything is written.
+TEST(RiffclipSafety, RefusesToWriteOverTheInput) {
+    for (const char* output : {"in.wav", "./in.wav", "link.wav"}) {
+        SCOPED_TRACE(output);
+        TempDir dir;
+        const std::string input = canonicalWav(kStereo, patternBytes(40000, 3));
+        writeFile(dir.file("in.wav"), input);
+        fs::create_hard_link(dir.file("in.wav"), dir.file("link.wav"));
+        ProcessResult r = riffclip(dir, {"in.wav", output, "-start", "0.1", "-end", "0.2"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.err, std::string("Output file ") + output +
+                             " is the input file itself: nothing written\n");
+        EXPECT_TRUE(readFile(dir.file("in.wav")) == input);
+    }
+}
+
+// A disk that fills up during the copy: status 2, which no completed clip has, and no output.
+TEST(RiffclipSafety, AFullDiskEndsWithStatusTwoAndNoOutput) {
+    TempDir dir;
+    writeFile(dir.file("in.wav"), canonicalWav(kStereo, patternBytes(40000, 3)));
+    ProcessResult r = runProcess(RIFFCLIP_PATH, {"in.wav", "out.wav", "-end", "1"},
+                                 {dir.path(), "", 8192});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.err.rfind("Unable to write output file out.wav (", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.wav")));
 }
 
 } // namespace

@@ -81,7 +81,10 @@ TEST(RiffjoinOutput, UsageWithoutArguments) {
     ProcessResult r = riffjoin(dir, {});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "Riffjoin v0.2\nUsage: riffjoin <files> [outwav]\n"
-                     "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n");
+                     "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n"
+                     "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
+                     "be created, is also an input or its header cannot be written; 255 when writing the\n"
+                     "merged data failed (a named output is removed).\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -115,7 +118,8 @@ TEST(RiffjoinInputs, FailuresAreCountedAndSkipped) {
         std::string message;   // after the "Processing" line
     } cases[] = {
         {"missing file", "", "Failed to open file\n"},
-        {"not a whole number of frames", canonicalWav(mono, patternBytes(1000001, 6)), ""},
+        {"not a whole number of frames", canonicalWav(mono, patternBytes(1000001, 6)),
+         "Data size 1000001 of 'bad.wav' is not a whole number of 2-byte frames: skipped\n"},
         {"compressed format", canonicalWav({2, 2, 44100, 4, 16}, patternBytes(4000, 6)),
          "Invalid WAV\n"},
         {"not RIFF", std::string(200, 'R'), "Invalid WAV\n"},
@@ -153,6 +157,21 @@ TEST(RiffjoinInputs, ADataSizeCutShortCountsAsNoFramesAndNoFailure) {
     EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(kStereo, 4000) + kA);
 }
 
+// A data chunk that the end of its file cuts inside a frame gives only its whole frames, so
+// the next input still starts on a frame boundary.
+TEST(RiffjoinInputs, ADataChunkEndingInsideAFrameGivesOnlyItsWholeFrames) {
+    TempDir dir;
+    writeInputs(dir, true);
+    const std::string cut = patternBytes(3002, 6);   // 750 frames and half of one
+    writeFile(dir.file("cut.wav"), riffWave({fmtChunk(kStereo), chunkWithSize("data", 4000, cut)}));
+    ProcessResult r = riffjoin(dir, {"cut.wav", "c.wav", "out.wav"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Merging WAVs to 'out.wav'...\nProcessing 'cut.wav'...\n"
+                     "Warning: 'cut.wav' ends inside its data chunk: 750 whole frames merged\n"
+                     "Processing 'c.wav'...\n");
+    EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(kStereo, 3400) + cut.substr(0, 3000) + kC);
+}
+
 // The declared format is that of the first merged input, and only data chunks are copied.
 TEST(RiffjoinInputs, KeepsTheInputFormatAndOnlyTheDataChunks) {
     const WavSpec mono48{1, 1, 48000, 16, 16};
@@ -180,6 +199,70 @@ TEST(RiffjoinWildcards, PatternsExpandToSortedMatchesInTheCurrentFolder) {
                      "Processing 'a.wav'...\nProcessing 'b.wav'...\nProcessing 'c.wav'...\n"
                      "Processing 'zz*.wav'...\nFailed to open file\n");
     EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(kStereo, 12800) + kC + kA + kB + kC);
+}
+
+} // namespace
+
+namespace {
+
+// The output is never also read as an input, however it is spelled; nothing is merged then.
+TEST(RiffjoinSafety, RefusesAnInputThatIsTheOutput) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string stdoutFile;
+        std::string err;
+    } cases[] = {
+        {"another spelling of the new output", {"a.wav", "./out.wav", "out.wav"}, "",
+         "Merging WAVs to 'out.wav'...\nInput './out.wav' is the output itself: nothing merged\n"},
+        {"standard output is an input", {"a.wav", "b.wav", "-"}, "b.wav",
+         "Merging WAVs to stdout...\nInput 'b.wav' is the output itself: nothing merged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeInputs(dir, false);
+        ProcessResult r =
+            riffjoin(dir, c.args, c.stdoutFile.empty() ? "" : dir.file(c.stdoutFile));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(readFile(dir.file("a.wav")) == canonicalWav(kStereo, kA));
+        EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+        if (!c.stdoutFile.empty()) {
+            // Emptied by the redirection, and nothing written since.
+            EXPECT_TRUE(readFile(dir.file(c.stdoutFile)).empty());
+        }
+    }
+}
+
+// A disk that fills up during the merge: status 255, which no count of skipped inputs reaches,
+// and a named output is removed; standard output cannot be removed, only reported.
+TEST(RiffjoinSafety, AFullDiskEndsWithStatus255) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string stdoutFile;
+        std::string err;
+    } cases[] = {
+        {"named output", {"a.wav", "b.wav", "out.wav"}, "",
+         "Merging WAVs to 'out.wav'...\nProcessing 'a.wav'...\nProcessing 'b.wav'...\n"
+         "Failed to write the merged data to 'out.wav' ("},
+        {"standard output in a file", {"a.wav", "b.wav", "-"}, "std.wav",
+         "Merging WAVs to stdout...\nProcessing 'a.wav'...\nProcessing 'b.wav'...\n"
+         "Failed to write the merged data to stdout ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("a.wav"), canonicalWav(kStereo, patternBytes(6000, 1)));
+        writeFile(dir.file("b.wav"), canonicalWav(kStereo, patternBytes(6000, 2)));
+        ProcessResult r = runProcess(
+            RIFFJOIN_PATH, c.args,
+            {dir.path(), c.stdoutFile.empty() ? "" : dir.file(c.stdoutFile), 8192});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+    }
 }
 
 } // namespace

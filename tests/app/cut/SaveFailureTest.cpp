@@ -97,6 +97,13 @@ TEST_F(SaveFailureTest, ToolFailuresEndInTheFailureMessage)
     testsupport::WavSpec adpcm;
     adpcm.formatTag = 2;
     adpcm.bitsPerSample = 4;
+    // A WAV whose header promises 18 s of samples but that ends after a few frames.
+    const QByteArray truncatedWav =
+        QByteArray::fromStdString(testsupport::canonicalWav({}, testsupport::patternBytes(44100 * 4 * 18, 5))).left(3000);
+    // A MIDI file whose one track claims more bytes than follow it.
+    const QByteArray damagedMidi = QByteArray("MThd\0\0\0\x06\0\0\0\x01\x01\xe0MTrk\0\x01\0\0", 22)
+        + QByteArray::fromHex("00903c4060803c00");
+    QByteArray noiseOgg = QByteArray("OggS") + QByteArray(200000, '\x33');
     const QList<Case> cases = {
         {"unwritable folder", {}, QStringLiteral("/proc/t.mp3"), kFailure},
         {"corrupt.mp3", QByteArray(200000, '\x5a'), {}, kFailure},
@@ -106,6 +113,11 @@ TEST_F(SaveFailureTest, ToolFailuresEndInTheFailureMessage)
         {"windows.wmv", QByteArray(5000, '\1'), {}, kFailure},
         {"stream.ac3", QByteArray(5000, '\1'), {}, kFailure},
         {"tune.mid", QByteArray(5000, '\1'), {}, kFailure},
+        {"damaged.mid", damagedMidi, {}, kFailure},
+        {"corrupt.ogg", noiseOgg, {}, kFailure},
+        {"corrupt.ogm", noiseOgg, {}, kFailure},
+        {"corrupt.mpg", QByteArray::fromHex("000001ba") + QByteArray(200000, '\x47'), {}, kFailure},
+        {"truncated.wav", truncatedWav, {}, kWavFailure},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

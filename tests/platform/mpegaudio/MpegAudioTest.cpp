@@ -99,6 +99,26 @@ TEST(MpegAudioLength, MeasuresAgainOnceTheFileChanged)
     EXPECT_NEAR(MpegAudioLength::seconds(path), 3.0, 0.03);
 }
 
+// Damaged files: a last frame cut short counts at most the whole frames before it; an ID3v2 tag
+// whose size points past the end of the file leaves no audio to measure and no header to find.
+TEST(MpegAudioLength, DamagedFilesAreMeasuredWithinWhatTheyHold)
+{
+    std::ifstream in(testmedia::path(Kind::Mp3CbrNoXing), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    const std::string cut = testmedia::folder() + "/cut-short.mp3";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() - 200);
+    const double seconds = MpegAudioLength::seconds(cut);
+    EXPECT_GT(seconds, 5.8);
+    EXPECT_LE(seconds, 6.06);
+
+    const std::string pastEnd = testmedia::folder() + "/id3-past-end.mp3";
+    std::ofstream(pastEnd, std::ios::binary) << std::string("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10)
+                                             << whole.substr(0, 4000);
+    EXPECT_EQ(MpegAudioLength::seconds(pastEnd), 0.0);
+    EXPECT_FALSE(MpegAudioLength::hasLengthHeader(pastEnd));
+}
+
 TEST(MpegAudioLength, FailsSilentlyWithZero)
 {
     const std::string text = testmedia::folder() + "/notes.txt";

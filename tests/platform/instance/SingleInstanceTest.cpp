@@ -156,6 +156,37 @@ TEST_F(SingleInstanceChannel, StartsAtTheSameMomentSettleOnOneListener)
     }
 }
 
+// What arrives on the socket from something other than a later start: the running instance
+// drops it (or, for bytes that are not UTF-8, passes them on replaced) and keeps serving.
+TEST_F(SingleInstanceChannel, MalformedMessagesAreDroppedAndTheChannelGoesOn)
+{
+    const std::string socket = startServer();
+    const auto sendRaw = [&](const std::string &bytes, bool waitForClose) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket.c_str());
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        char reply[8];
+        const ssize_t got = waitForClose ? read(fd, reply, sizeof reply) : 0;
+        close(fd);
+        return got;
+    };
+    // A length past the largest message: the connection is dropped without a receipt.
+    EXPECT_EQ(sendRaw(std::string("\x00\x10\x00\x01", 4) + "x", true), 0);
+    // A message that stops short, and a bare half header.
+    sendRaw(std::string("\x00\x00\x00\x0a", 4) + "abc", false);
+    sendRaw(std::string("\x00\x00", 2), false);
+    // Bytes that are not UTF-8 reach the program as replacement characters.
+    EXPECT_EQ(sendRaw(std::string("\x00\x00\x00\x03", 4) + "\xff\xfe" + "a", true), 1);
+    EXPECT_EQ(nextReceived(), QStringLiteral("received:\uFFFD\uFFFDa"));
+
+    const auto [code, out] = start({QStringLiteral("/after.mp3")});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_EQ(nextReceived(), "received:/after.mp3");
+}
+
 TEST_F(SingleInstanceChannel, OnlyTheSameUserCanReachIt)
 {
     const std::string socket = startServer();

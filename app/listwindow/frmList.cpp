@@ -488,6 +488,11 @@ void frmList::showPlaylist()
     changeToTab(0, m_model.lastShownPlaylist(), true);
 }
 
+void frmList::showWorkPage(int code)
+{
+    changeToTab(WorkPage::stripOf(code), WorkPage::placeOf(code), true);
+}
+
 void frmList::showMarkList()
 {
     changeToPage(WorkPage::MarkList, true);

@@ -155,6 +155,7 @@ public:
     void setPlayMode(int mode) override;
     void showPlaylist() override;
     void showMarkList() override;
+    void showWorkPage(int code) override;
     void showFileList(const QString &path) override;
     void doneAfterSave(const QString &path) override;
     void reloadMarkList() override;

@@ -30,6 +30,8 @@ public:
     virtual void showPlaylist() {}
     virtual void showMarkList() {}
     virtual void showFileList(const QString & /*path*/) {}
+    // Any page by its work-area code (WorkPage), brought to the front with the focus.
+    virtual void showWorkPage(int /*code*/) {}
     // After a save: point the file browser at the new file.
     virtual void doneAfterSave(const QString & /*path*/) {}
     // A new file was opened or playing failed: the mark list reloads.

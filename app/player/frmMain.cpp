@@ -2,6 +2,8 @@
 // start-up and exit.
 #include "frmMain.h"
 
+#include "lists/WorkPage.h"
+
 #include "MCI.h"
 #include "MainMenus.h"
 #include "MciHostRegistry.h"
@@ -509,6 +511,15 @@ void frmMain::connectMenus()
             m_capture();
     });
     connect(m.mnuRngEdit, &QAction::triggered, this, [this] { m_playback.playlist().showMarkList(); });
+    // "進階處理": each item shows its page of the playlist window.
+    const std::pair<QAction *, int> advancedPages[] = {
+        {m.mnuMediaJoin, WorkPage::MediaJoin},       {m.mnuMediaSplit, WorkPage::MediaSplit},
+        {m.mnuFileJoin, WorkPage::FileJoin},         {m.mnuFileSplit, WorkPage::FileSplit},
+        {m.mnuFnTags.at(0), WorkPage::Mp3Tags},      {m.mnuFnTags.at(1), WorkPage::RealMediaTags},
+        {m.mnuFnTags.at(2), WorkPage::WindowsMediaTags}, {m.mnuMp3Vol, WorkPage::Mp3Volume},
+    };
+    for (const auto &[action, code] : advancedPages)
+        connect(action, &QAction::triggered, this, [this, code = code] { m_playback.playlist().showWorkPage(code); });
     connect(m.mnuRngClear, &QAction::triggered, this, [this] {
         m_playback.ranges().mnuRngClear(m_prompter);
         m_playback.syncMarkButtons();

@@ -9,6 +9,8 @@
 #include "ModalDriver.h"
 #include "frmCap.h"
 #include "frmMain.h"
+#include "listwindow/frmList.h"
+#include "player/MainMenus.h"
 #include "player/MCI.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,24 @@ TEST_F(SessionTest, ExitQuestionWhileASegmentIsOpen)
     EXPECT_TRUE(s->closing());
     EXPECT_FALSE(s->mainWindow().isVisible());
     EXPECT_TRUE(QFile::exists(app + "Trimvale.ini"));
+}
+
+TEST_F(SessionTest, AdvancedProcessingItemsShowTheirPages)
+{
+    auto s = start();
+    MainMenus &m = s->mainWindow().menus();
+    const std::pair<QAction *, int> items[] = {
+        {m.mnuMediaJoin, 10}, {m.mnuMediaSplit, 11}, {m.mnuFileJoin, 12}, {m.mnuFileSplit, 13},
+        {m.mnuFnTags.at(0), 20}, {m.mnuFnTags.at(1), 21}, {m.mnuFnTags.at(2), 22}, {m.mnuMp3Vol, 30},
+    };
+    for (const auto &[action, code] : items) {
+        SCOPED_TRACE(action->text().toStdString());
+        action->trigger();
+        ASSERT_NE(s->playlistWindow(), nullptr);
+        EXPECT_TRUE(s->playlistWindow()->isVisible());
+        EXPECT_EQ(s->playlistWindow()->workArea(), code);
+        EXPECT_EQ(s->playlistWindow()->hintText(), frmList::hintOf(code, QStringLiteral("0")));   // empty join lists
+    }
 }
 
 TEST_F(SessionTest, FirstRunOpensTheHelpAndSaveNowSaysSo)

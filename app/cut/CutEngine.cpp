@@ -121,15 +121,30 @@ std::optional<SaveJob> CutEngine::prepareJob(SaveJob::Mode mode)
         return std::nullopt;
     }
     job.n = m_ranges.lastIndex() + 1;
-    job.plan.family = MediaCatalogue::toolFamily(job.plan.file);
+    settleFile(job, job.plan.file, m_ranges.totalSeconds());
+    return job;
+}
+
+void CutEngine::settleFile(SaveJob &job, const QString &file, float totalSeconds)
+{
+    const FileObject files;
+    job.plan.file = file;
+    job.plan.ext = files.GetExtensionName(file).toLower();
+    job.plan.family = MediaCatalogue::toolFamily(file);
     job.toolSet = MediaCatalogue::toolSet(job.plan.family);
-    job.plan.totalSeconds = m_ranges.totalSeconds();
-    job.plan.shortPath = files.ShortPath(job.plan.file);
+    job.plan.totalSeconds = totalSeconds;
+    job.plan.shortPath = files.ShortPath(file);
     // The commands name the installed tools of the job's set.
     job.toolsInstalled = m_tools.dealMyResource(job.toolSet, false);
     job.plan.tools = {m_tools.firstTool(), m_tools.secondTool(), m_tools.rmTool(),
                       m_tools.oggCutter(), m_tools.oggJoiner()};
-    return job;
+}
+
+SaveJob::Outcome CutEngine::runStretches(SaveJob &job, const QString &folder)
+{
+    job.n = int(job.segments.size());
+    settleTarget(job, folder);
+    return execute(job);
 }
 
 bool CutEngine::hasTags(const SaveJob &job)
@@ -168,7 +183,6 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
     if (!prepared)
         return SaveJob::Outcome::Refused;
     SaveJob &job = *prepared;
-    const FileObject files;
 
     // 4. Confirmation.
     if (m_prompter.message(confirmationText(job), QString(), Prompter::Buttons::OkCancel,
@@ -176,49 +190,62 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
         != Prompter::Answer::Ok)
         return SaveJob::Outcome::Cancelled;
 
+    if (!chooseTarget(job))
+        return SaveJob::Outcome::Cancelled;
+    if (refuseSourceAsTarget(job))
+        return SaveJob::Outcome::Refused;
+    if (!askTags(job))
+        return SaveJob::Outcome::Cancelled;
+    return execute(job);
+}
+
+bool CutEngine::chooseTarget(SaveJob &job)
+{
+    const FileObject files;
     const QString ext = job.plan.ext;
     if (job.mode == SaveJob::Mode::Trim) {
-        // 5. Target file.
+        // The target file.
         Prompter::FileRequest request;
         request.filter = ext.toUpper() + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
         request.filterIndex = 1;
         request.initialPath = files.GetBaseName(job.plan.file) + QStringLiteral("_part.") + ext;
         QString answer = m_prompter.saveFile(request);
         if (answer.isEmpty())
-            return SaveJob::Outcome::Cancelled;
+            return false;
         if (!ext.isEmpty() && QFileInfo(answer).suffix().isEmpty())
             answer += QLatin1Char('.') + ext;   // the dialog's default extension
         job.target = QFileInfo(answer).absoluteFilePath();
         settleTarget(job, QFileInfo(job.target).absolutePath());
     } else {
-        // 6. Target folder.
+        // The target folder.
         const QString folder = m_prompter.chooseFolder(
             QStringLiteral("分割出的檔案將以「split_編號.") + ext + QStringLiteral("」儲存") + crLf()
                 + QStringLiteral("請選取分割出的新檔案的儲存目錄") + crLf()
                 + QStringLiteral("這裡，強烈建議你新建一個資料夾！"),
             QString());
         if (folder.isEmpty())
-            return SaveJob::Outcome::Cancelled;
+            return false;
         settleTarget(job, QDir(folder).absolutePath());
     }
-    if (refuseSourceAsTarget(job))
-        return SaveJob::Outcome::Refused;
+    return true;
+}
 
-    // 8. Tags question.
-    if (hasTags(job)) {
-        const Prompter::Answer a = m_prompter.message(
-            QStringLiteral("本軟體可以直接設定多媒體檔案的標籤") + crLf() + crLf()
-                + QStringLiteral("按「是」則依「標籤內容修改」來重設標籤") + crLf()
-                + QStringLiteral("按「否」則") + job.op + QStringLiteral("出的新檔案將不具有任何標籤") + crLf()
-                + crLf() + QStringLiteral("「標籤內容修改」位於功能表「進階處理」") + crLf()
-                + QStringLiteral("如果你不清楚標籤的相關內容，請先前往設定") + crLf()
-                + QStringLiteral("或者是按「否」，在") + job.op + QStringLiteral("過程不添加任何標籤"),
-            QString(), Prompter::Buttons::YesNoCancel, Prompter::Icon::Question);
-        if (a == Prompter::Answer::Cancel)
-            return SaveJob::Outcome::Cancelled;
-        job.tagAnswer = a == Prompter::Answer::Yes ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
-    }
-    return execute(job);
+bool CutEngine::askTags(SaveJob &job)
+{
+    if (!hasTags(job))
+        return true;
+    const Prompter::Answer a = m_prompter.message(
+        QStringLiteral("本軟體可以直接設定多媒體檔案的標籤") + crLf() + crLf()
+            + QStringLiteral("按「是」則依「標籤內容修改」來重設標籤") + crLf()
+            + QStringLiteral("按「否」則") + job.op + QStringLiteral("出的新檔案將不具有任何標籤") + crLf()
+            + crLf() + QStringLiteral("「標籤內容修改」位於功能表「進階處理」") + crLf()
+            + QStringLiteral("如果你不清楚標籤的相關內容，請先前往設定") + crLf()
+            + QStringLiteral("或者是按「否」，在") + job.op + QStringLiteral("過程不添加任何標籤"),
+        QString(), Prompter::Buttons::YesNoCancel, Prompter::Icon::Question);
+    if (a == Prompter::Answer::Cancel)
+        return false;
+    job.tagAnswer = a == Prompter::Answer::Yes ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
+    return true;
 }
 
 SaveJob::Outcome CutEngine::saveRequest(const SaveRequest &request)

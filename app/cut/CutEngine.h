@@ -37,6 +37,17 @@ public:
         bool tags = false;
     };
     SaveJob::Outcome saveRequest(const SaveRequest &request);
+    // For jobs on a file other than the player's (media split): its family, the installed tools
+    // of its set and the commands' view of it.
+    void settleFile(SaveJob &job, const QString &file, float totalSeconds);
+    // The target of a job from the user: a save dialog for a trim (the proposed name
+    // <base>_part.<ext>), a folder dialog for a split; false when cancelled.
+    bool chooseTarget(SaveJob &job);
+    // The tags question for the families that carry tags; false when cancelled.
+    bool askTags(SaveJob &job);
+    // Runs a job whose stretches are given (job.segments): a split into `folder`, or a trim of
+    // one stretch into job.target (whose folder `folder` is); no question is asked.
+    SaveJob::Outcome runStretches(SaveJob &job, const QString &folder);
     // Asks for a new name and copies the file there ("另存目前檔案").
     void saveFile(const QString &path, bool fromList);
     // Before a file is deleted or overwritten: when it is the player's current file, playback

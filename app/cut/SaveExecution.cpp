@@ -4,6 +4,7 @@
 #include "core/FileObject.h"
 #include "cut/CutEngine.h"
 #include "cut/RangeList.h"
+#include "cut/TimeText.h"
 #include "cut/ToolStore.h"
 #include "process/TagSets.h"
 
@@ -70,10 +71,10 @@ QString SaveExecution::busyText(const QString &op, int total, int step)
         + QStringLiteral(" 個程序，正處理第 ") + QString::number(step) + QStringLiteral(" 個");
 }
 
-QString SaveExecution::failureText(bool wav)
+QString SaveExecution::failureText(bool wav, const QString &verb)
 {
     QString text = QStringLiteral("出現錯誤，無法成功處理檔案！") + crLf() + crLf()
-        + QStringLiteral("可能是檔案格式不支援進一步的剪輯！") + crLf()
+        + QStringLiteral("可能是檔案格式不支援進一步的") + verb + QStringLiteral("！") + crLf()
         + QStringLiteral("或者，該檔案被設定為不允許被編輯！") + crLf()
         + QStringLiteral("或者，目標檔案已存在並且無法被覆蓋");
     if (wav)
@@ -104,7 +105,7 @@ JobRunner::Plan SaveExecution::plan()
     JobRunner::Plan p;
     p.folder = m_job.targetFolder;
     p.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
-    p.failureText = failureText(isWav());
+    p.failureText = failureText(isWav(), m_job.failureVerb);
     const int total = m_job.stepCount();
     p.steps.push_back({busyText(m_job.op, total, 1), [this] { return clearTarget(); }});
     for (int i = 0; i < m_job.n; ++i)
@@ -165,11 +166,24 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
     const bool noTags = m_job.tagAnswer == SaveJob::TagAnswer::No;
     if (m_runner.checkStop() == Step::Stop)
         return Step::Stop;
-    const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
-    const CutPlanner::Times times{t.startText, t.endText, t.startSec, t.endSec};
+    CutPlanner::Times times;
+    if (m_job.segments.isEmpty()) {
+        const RangeList::RangeTexts t = m_engine.ranges().rsFormat(i, layout, startAdj, endAdj);
+        times = {t.startText, t.endText, t.startSec, t.endSec};
+    } else {
+        float start = m_job.segments.at(i).first, end = m_job.segments.at(i).second;
+        times.startText = TimeText::formatSeconds(start, layout, 2);
+        times.endText = TimeText::formatSeconds(end, layout, 2);
+        times.startSec = start;
+        times.endSec = end;
+    }
     if (i == 0 && plan.family == ToolFamily::OggMedia)
         linkCutterInput();
-    const ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
+    ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
+    if (m_job.equalParts && plan.family == ToolFamily::WindowsMedia && !command.isEmpty()) {
+        command.arguments.prepend(QStringLiteral("-istart"));
+        command.displayText.replace(QStringLiteral(" -i "), QStringLiteral(" -istart -i "));
+    }
     const QString part = CutPlanner::partName(i, CutPlanner::partExtension(plan.ext));
     m_parts << part;
     m_joinList += CutPlanner::joinItem(plan.family, part, i);

@@ -23,8 +23,9 @@ public:
 
     // "Trimvale" … "共有 " total " 個程序，正處理第 " step " 個".
     static QString busyText(const QString &op, int total, int step);
-    // The failure message; the WAV family adds its line about compressed WAV files.
-    static QString failureText(bool wav);
+    // The failure message; the WAV family adds its line about compressed WAV files. `verb` says
+    // what the job does ("剪輯" for trims and splits, "切割" for a media split).
+    static QString failureText(bool wav, const QString &verb = QStringLiteral("剪輯"));
     // Good part or result: exists and is not empty; WAV ones at least 2048 bytes, with every
     // data byte their header declares present.
     static bool isGood(const QString &path, bool wav);

@@ -3,7 +3,10 @@
 
 #include "cut/CutPlanner.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 struct SaveJob
 {
@@ -14,7 +17,15 @@ struct SaveJob
     enum class Outcome { Cancelled, Refused, Done, Failed, Stopped };
 
     Mode mode = Mode::Trim;
-    QString op;             // "裁剪" or "分割"
+    QString op;             // "裁剪" or "分割" (and "切割" for a media split)
+    // Stretches in seconds to cut, used as given; empty means the marked segments of the
+    // player's file (with their family's adjustments).
+    QList<std::pair<float, float>> segments;
+    // A media split into equal parts (the Windows Media cutter starts each part at the key frame
+    // at or before its start).
+    bool equalParts = false;
+    // The word of the failure message's second line: what the job does to the file.
+    QString failureVerb = QStringLiteral("剪輯");
     CutPlanner::Job plan;
     QString target;         // trim: the chosen file; split: folder + "split_001." + ext
     QString targetFolder;   // with a trailing "/"; the tools run there

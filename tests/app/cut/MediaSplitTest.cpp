@@ -1,0 +1,115 @@
+// Media split end to end on generated files of several families: equal parts and a stretch,
+// the parts' lengths and tones in order, the names, the questions and the refusals.
+#include "SaveFixture.h"
+
+#include "cut/MediaSplitJob.h"
+#include "cut/SaveExecution.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct Family
+{
+    const char *ext;
+    double grain;   // allowed length error per part, seconds
+};
+
+class MediaSplitTest : public SaveFixture, public ::testing::WithParamInterface<Family>
+{
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        ASSERT_TRUE(makeSource(QLatin1String(GetParam().ext))) << "ffmpeg could not make the fixture";
+        keepSource();
+        model.setPath(source);
+        model.setMeasured(duration(source));
+        job = std::make_unique<MediaSplitJob>(*engine, player);
+    }
+    void TearDown() override { expectJobEndedCleanly(outFolder); }
+    QString ext() const { return QLatin1String(GetParam().ext); }
+
+    MediaSplitModel model;
+    std::unique_ptr<MediaSplitJob> job;   // made once the engine is
+};
+
+} // namespace
+
+TEST_P(MediaSplitTest, ThreeEqualPartsInOrder)
+{
+    model.setMode(MediaSplitModel::EqualCount);
+    model.equal[0] = QStringLiteral("3");
+    prompter.answers = {Prompter::Answer::Ok, Prompter::Answer::No};
+    prompter.folderAnswers = {outFolder};
+    ASSERT_EQ(job->run(model), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.shown.first().text, MediaSplitJob::confirmationText(source, false));
+    EXPECT_EQ(prompter.folderPrompts.value(0),
+              QStringLiteral("分割出的檔案將以「split_編號.") + ext()
+                  + QStringLiteral("」儲存\r\n請選取分割出的新檔案的儲存目錄\r\n這裡，強烈建議你新建一個資料夾！"));
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files).size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString part = outFolder + QStringLiteral("split_00%1.").arg(i + 1) + ext();
+        EXPECT_NEAR(duration(part), kRegionSeconds, GetParam().grain + 0.05) << part.toStdString();
+        EXPECT_NEAR(toneAt(part, 2, 4), kTones[i], kTones[i] * 0.05) << part.toStdString();
+    }
+    EXPECT_TRUE(prompter.busyTexts.contains(QStringLiteral("Trimvale\r\n\r\n正在進行「切割」多媒體檔案\r\n\r\n共有 3 個程序，正處理第 1 個")));
+    EXPECT_EQ(prompter.busyTexts.last(), QStringLiteral("Trimvale\r\n\r\n正在進行「切割」多媒體檔案\r\n\r\n共有 3 個程序，正處理第 3 個"));
+}
+
+TEST_P(MediaSplitTest, AStretchByPercentUnderAChosenName)
+{
+    model.setMode(MediaSplitModel::RangePercent);
+    model.from[2] = QStringLiteral("0");
+    model.to[2] = QStringLiteral("50");   // the first 9 s
+    const QString target = outFolder + QStringLiteral("前 半 \"段\".") + ext();
+    prompter.answers = {Prompter::Answer::Ok, Prompter::Answer::No};
+    prompter.saveAnswers = {target};
+    ASSERT_EQ(job->run(model), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
+    EXPECT_NEAR(duration(target), 9, GetParam().grain + 0.05);
+    EXPECT_NEAR(toneAt(target, 7, 8.5), kTones[1], kTones[1] * 0.05);
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MediaSplitTest,
+                         ::testing::Values(Family{"mp3", 0.06}, Family{"mp2", 0.06}, Family{"ogg", 0.02},
+                                           Family{"wav", 0.001}, Family{"mpg", 0.5}, Family{"ac3", 0.07}),
+                         [](const auto &info) { return std::string(info.param.ext); });
+
+TEST_F(SaveFixture, MediaSplitRefusals)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    MediaSplitJob job(*engine, player);
+    MediaSplitModel model;
+    // A file that is not there, and one of a type that is not cut.
+    const QString text = mediaFolder + QStringLiteral("notes.txt");
+    QFile(text).open(QIODevice::WriteOnly);
+    for (const QString &path : {mediaFolder + QStringLiteral("gone.mp3"), text}) {
+        model.setPath(path);
+        model.setMeasured(18);
+        prompter.shown.clear();
+        EXPECT_EQ(job.run(model), SaveJob::Outcome::Refused);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown[0].text, QStringLiteral("你所指定處理的檔案並不存在，或是\r\n你選擇了不支援切割的多媒體格式！"));
+        EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
+    }
+    // Invalid numbers stop without a word.
+    model.setPath(source);
+    model.setMeasured(18);
+    model.equal[0] = QStringLiteral("21");
+    prompter.shown.clear();
+    EXPECT_EQ(job.run(model), SaveJob::Outcome::Refused);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    // The source as the stretch's target.
+    model.setMode(MediaSplitModel::RangeSeconds);
+    model.from[0] = QStringLiteral("1");
+    model.to[0] = QStringLiteral("2");
+    const QByteArray before = bytes(source);
+    prompter.answers = {Prompter::Answer::Ok};
+    prompter.saveAnswers = {source.toUpper().replace(mediaFolder.toUpper(), mediaFolder)};
+    EXPECT_EQ(job.run(model), SaveJob::Outcome::Refused);
+    EXPECT_EQ(prompter.shown.last().text, source + QStringLiteral("\r\n\r\n另存新檔的檔名，不允許覆蓋原本的檔案！"));
+    EXPECT_EQ(bytes(source), before);
+}

@@ -5,6 +5,10 @@
 #include "core/Prompter.h"
 #include "cut/ToolRunner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 JobRunner::JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner)
     : m_prompter(prompter), m_runner(runner), m_busy(prompter, tools)
 {
@@ -32,9 +36,22 @@ JobRunner::Step JobRunner::runTool(const ToolCommand &command, int highestGoodEx
 
 void JobRunner::removeTemporaries(const Plan &plan) const
 {
-    const FileObject files;
-    for (const QString &pattern : plan.temporaries)
-        files.DeleteFile(plan.folder + pattern);
+    if (plan.keep.isEmpty()) {
+        const FileObject files;
+        for (const QString &pattern : plan.temporaries)
+            files.DeleteFile(plan.folder + pattern);
+        return;
+    }
+    // An input that happens to carry a temporary's name is the user's file, not ours.
+    QStringList kept;
+    for (const QString &path : plan.keep)
+        kept << QFileInfo(path).absoluteFilePath();
+    const QDir folder(plan.folder);
+    for (const QString &name : folder.entryList(plan.temporaries, QDir::Files | QDir::Hidden)) {
+        const QString path = folder.absoluteFilePath(name);
+        if (!kept.contains(path))
+            QFile::remove(path);
+    }
 }
 
 JobRunner::Outcome JobRunner::run(const Plan &plan)

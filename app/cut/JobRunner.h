@@ -33,6 +33,7 @@ public:
         std::vector<JobStep> steps;
         QString folder;                // where the job's temporary files lie (trailing "/")
         QStringList temporaries;       // wildcard names in folder, removed at every ending
+        QStringList keep;              // files the sweep of temporaries never removes (the inputs)
         // After the steps, with the temporaries gone: false fails the job.
         std::function<bool()> resultCheck;
         // What a failed, or a stopped, job made and must not leave behind.

@@ -1,0 +1,296 @@
+// MediaJoinJob: validation, questions and the one-step job plan of a media join.
+#include "cut/MediaJoinJob.h"
+
+#include "core/FileObject.h"
+#include "core/MediaCatalogue.h"
+#include "core/PlayerPort.h"
+#include "core/Prompter.h"
+#include "cut/CutEngine.h"
+#include "cut/JobRunner.h"
+#include "cut/SaveExecution.h"
+#include "cut/ToolRunner.h"
+#include "process/Id3v1.h"
+#include "process/TagSets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString crLf()
+{
+    return QStringLiteral("\r\n");
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool concatenated(const QString &ext)
+{
+    return ext == QLatin1String("mp2") || ext == QLatin1String("mp3") || ext == QLatin1String("mpv");
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+MediaJoinJob::MediaJoinJob(CutEngine &engine, PlayerPort &player) : m_engine(engine), m_player(player) {}
+
+int MediaJoinJob::firstInvalid(const QStringList &paths)
+{
+    const FileObject files;
+    QString previous;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
+        const QString ext = files.GetExtensionName(path).toLower();
+        if (!QFileInfo(path).isFile() || !MediaCatalogue::isCutExt(path) || (i > 0 && ext != previous))
+            return i;
+        previous = ext;
+    }
+    return -1;
+}
+
+QString MediaJoinJob::invalidText()
+{
+    return QStringLiteral("合併清單裡的檔案類型不一致，或是") + crLf() + QStringLiteral("清單裡包含不支援合併的多媒體格式") + crLf()
+        + QStringLiteral("或是，清單裡包含了不存在的檔案！") + crLf() + crLf()
+        + QStringLiteral("「多媒體合併」僅支援同類型的檔案") + crLf() + QStringLiteral("而「一般檔案合併」功能則不在此限");
+}
+
+QString MediaJoinJob::confirmationText(const QStringList &paths)
+{
+    QString text = QStringLiteral("本軟體可以不經轉檔而直接合併以下的多媒體檔案：") + crLf() + MediaCatalogue::formatsText()
+        + QStringLiteral("多媒體合併，可以將同類型的檔案合併為可播放的新檔") + crLf()
+        + QStringLiteral("請注意，清單裡的項目順序將會影響合併的結果") + crLf()
+        + QStringLiteral("而且，「多媒體合併」僅支援合併同類型的檔案") + crLf()
+        + QStringLiteral("這些檔案必須要有一致的格式、位元率或畫面屬性") + crLf()
+        + QStringLiteral("下一個步驟，將會開啟另存新檔的檔案對話盒") + crLf() + crLf()
+        + QStringLiteral("確定要執行「多媒體合併」？") + crLf();
+    for (const QString &path : paths)
+        text += crLf() + quoted(path);
+    return text;
+}
+
+QString MediaJoinJob::failureText()
+{
+    return QStringLiteral("出現錯誤，無法成功合併檔案！") + crLf() + crLf() + QStringLiteral("可能是檔案格式不支援進一步的合併！")
+        + crLf() + QStringLiteral("或者，目標檔案已存在並且無法被覆蓋");
+}
+
+ToolCommand MediaJoinJob::command(const CutPlanner::Job &job, const QStringList &paths, const QString &target)
+{
+    const QString sp = QStringLiteral(" ");
+    const QString qt = quoted(target);
+    QStringList quotedPaths;
+    for (const QString &p : paths)
+        quotedPaths << quoted(p);
+    ToolCommand c;
+    if (concatenated(job.ext)) {
+        c.kind = ToolCommand::Kind::Concatenate;
+        c.arguments = paths;
+        c.target = target;
+        c.displayText = QStringLiteral("cmd /C copy /B ") + quotedPaths.join(QLatin1Char('+')) + sp + qt;
+        return c;
+    }
+    QStringList inputs;
+    switch (job.family) {
+    case ToolFamily::RealMedia:
+        for (const QString &p : paths)
+            inputs << QStringLiteral("-i") << p;
+        c.program = job.tools.rm;
+        c.arguments = inputs + QStringList{QStringLiteral("-o"), target} + job.rmTags;
+        c.displayText = job.tools.rm + QStringLiteral(" -i ") + quotedPaths.join(QStringLiteral(" -i ")) + QStringLiteral(" -o ")
+            + qt + job.rmTagsText;
+        break;
+    case ToolFamily::WindowsMedia:
+        for (const QString &p : paths)
+            inputs << QStringLiteral("-i") << p;
+        c.program = job.tools.first;
+        c.arguments = inputs + QStringList{QStringLiteral("-o"), target, QStringLiteral("-a"), QStringLiteral("~tmpS.lst")};
+        c.displayText = job.tools.first + QStringLiteral(" -i ") + quotedPaths.join(QStringLiteral(" -i ")) + QStringLiteral(" -o ")
+            + qt + QStringLiteral(" -a ~tmpS.lst");
+        break;
+    case ToolFamily::Mpeg:
+        c.program = job.tools.first;
+        c.arguments = QStringList{QStringLiteral("-j"), QStringLiteral("--force")} + paths
+            + QStringList{QStringLiteral("-f"), QStringLiteral("-o"), target};
+        c.displayText = job.tools.first + QStringLiteral(" -j --force ") + quotedPaths.join(sp) + QStringLiteral(" -f -o ") + qt;
+        break;
+    case ToolFamily::Wav:
+        c.program = job.tools.second;
+        c.arguments = paths + QStringList{target};
+        c.displayText = job.tools.second + sp + quotedPaths.join(sp) + sp + qt;
+        break;
+    case ToolFamily::Midi: {
+        const FileObject files;
+        QString shorts;
+        for (const QString &p : paths) {
+            inputs << files.ShortPath(p);
+            shorts += files.ShortPath(p) + sp;
+        }
+        c.program = job.tools.second;
+        c.arguments = inputs + QStringList{QStringLiteral("~tmpCvt.mid")};
+        c.displayText = job.tools.second + sp + shorts + QStringLiteral("~tmpCvt.mid");
+        break;
+    }
+    case ToolFamily::OggMedia:
+    case ToolFamily::OggVorbis:
+        c.program = job.tools.oggJoiner;
+        c.arguments = QStringList{QStringLiteral("-o"), target} + paths;
+        c.displayText = job.tools.oggJoiner + QStringLiteral(" -o ") + qt + sp + quotedPaths.join(sp);
+        break;
+    case ToolFamily::ElementaryAudio:
+        c.program = job.tools.first;
+        c.arguments = {QStringLiteral("-core("), QStringLiteral("-input"), QStringLiteral("~tmpS.lst"), QStringLiteral("-prefix"),
+                       target, QStringLiteral("-type"), job.ext, QStringLiteral("-join"), QStringLiteral(")")};
+        c.displayText = job.tools.first + QStringLiteral(" -core( -input ~tmpS.lst -prefix ") + qt + QStringLiteral(" -type ")
+            + job.ext + QStringLiteral(" -join )");
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+bool MediaJoinJob::refuseInputAsTarget(const QStringList &paths, const QString &target)
+{
+    for (const QString &p : paths) {
+        if (sameFile(p, target)) {
+            m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"),
+                                        QString(), Prompter::Buttons::Ok, Prompter::Icon::None);
+            return true;
+        }
+    }
+    return false;
+}
+
+SaveJob::Outcome MediaJoinJob::run(const QStringList &paths, const std::function<void(int)> &select)
+{
+    m_player.pause();
+    Prompter &prompter = m_engine.prompter();
+    const int bad = paths.isEmpty() ? 0 : firstInvalid(paths);
+    if (paths.isEmpty() || bad >= 0) {
+        if (select && bad < paths.size())
+            select(bad);
+        prompter.message(invalidText(), QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+        return SaveJob::Outcome::Refused;
+    }
+    if (prompter.message(confirmationText(paths), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Question)
+        != Prompter::Answer::Ok)
+        return SaveJob::Outcome::Cancelled;
+
+    const FileObject files;
+    const QString ext = files.GetExtensionName(paths.first()).toLower();
+    Prompter::FileRequest request;
+    const QString caption = ext == QLatin1String("mid") ? QStringLiteral("MIDI") : ext.toUpper();
+    request.filter = caption + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
+    request.filterIndex = 1;
+    request.initialPath = files.GetBaseName(paths.first()) + QStringLiteral("_merge.") + ext;
+    QString answer = prompter.saveFile(request);
+    if (answer.isEmpty())
+        return SaveJob::Outcome::Cancelled;
+    if (QFileInfo(answer).suffix().isEmpty())
+        answer += QLatin1Char('.') + ext;
+    SaveJob job;
+    job.target = QFileInfo(answer).absoluteFilePath();
+    if (refuseInputAsTarget(paths, job.target))
+        return SaveJob::Outcome::Refused;
+    m_engine.settleFile(job, QFileInfo(paths.first()).absoluteFilePath(), 0);
+    job.op = QStringLiteral("合併");
+    if (!m_engine.askTags(job))
+        return SaveJob::Outcome::Cancelled;
+    return execute(job, paths);
+}
+
+SaveJob::Outcome MediaJoinJob::runRequest(const QStringList &paths, const QString &target, bool tags)
+{
+    if (paths.isEmpty() || firstInvalid(paths) >= 0)
+        return SaveJob::Outcome::Refused;
+    SaveJob job;
+    job.target = QFileInfo(target).absoluteFilePath();
+    if (refuseInputAsTarget(paths, job.target))
+        return SaveJob::Outcome::Refused;
+    m_engine.settleFile(job, QFileInfo(paths.first()).absoluteFilePath(), 0);
+    job.op = QStringLiteral("合併");
+    if (MediaCatalogue::isMp3Ext(paths.first()) || MediaCatalogue::isRmExt(paths.first())
+        || MediaCatalogue::isWmvExt(paths.first()))
+        job.tagAnswer = tags ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
+    return execute(job, paths);
+}
+
+SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
+{
+    QStringList paths;
+    for (const QString &p : given)
+        paths << QFileInfo(p).absoluteFilePath();
+    job.targetFolder = QFileInfo(job.target).absolutePath() + QLatin1Char('/');
+    QDir::setCurrent(job.targetFolder);
+    ToolRunner &runner = m_engine.runner();
+    runner.setWorkingFolder(job.targetFolder);
+    const bool noTags = job.tagAnswer == SaveJob::TagAnswer::No;
+    if (job.plan.family == ToolFamily::RealMedia) {
+        job.plan.rmTags = m_engine.tags().rmTagsArguments(noTags);
+        job.plan.rmTagsText = m_engine.tags().getRmTagsPara(noTags);
+    }
+    const bool wav = job.plan.family == ToolFamily::Wav;
+    const bool mp3 = MediaCatalogue::isMp3Ext(job.target);
+    const ToolCommand command = MediaJoinJob::command(job.plan, paths, job.target);
+
+    JobRunner jobs(m_engine.prompter(), m_engine.tools(), runner);
+    JobRunner::Plan plan;
+    plan.folder = job.targetFolder;
+    plan.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
+    plan.keep = paths;
+    plan.failureText = failureText();
+    const auto removeTarget = [this, &job] {
+        m_engine.closeRunFn(job.target);
+        QFile::remove(job.target);
+    };
+    plan.steps.push_back({SaveExecution::busyText(job.op, 1, 1), [&]() {
+        if (command.isEmpty() || (!job.toolsInstalled && command.kind == ToolCommand::Kind::Program))
+            return JobRunner::Step::Fail;
+        const FileObject files;
+        if (job.plan.family == ToolFamily::WindowsMedia)
+            files.CreateTextFile(job.targetFolder + QStringLiteral("~tmpS.lst"), true, m_engine.tags().getWmvTagsPara(noTags));
+        if (job.plan.family == ToolFamily::ElementaryAudio)
+            files.CreateTextFile(job.targetFolder + QStringLiteral("~tmpS.lst"), true, paths.join(QStringLiteral("\r\n")));
+        if (job.plan.family == ToolFamily::Midi)
+            QFile::remove(job.targetFolder + QStringLiteral("~tmpCvt.mid"));
+        removeTarget();
+        if (QFileInfo::exists(job.target))
+            return JobRunner::Step::Fail;
+        const JobRunner::Step ran = jobs.runTool(command);
+        if (ran != JobRunner::Step::Next)
+            return ran;
+        if (job.plan.family == ToolFamily::Midi)
+            QFile::rename(job.targetFolder + QStringLiteral("~tmpCvt.mid"), job.target);
+        if (!SaveExecution::isGood(job.target, wav))
+            return JobRunner::Step::Fail;
+        if (job.tagAnswer == SaveJob::TagAnswer::Yes)
+            return m_engine.resetFnTags(job.target) ? JobRunner::Step::Next : JobRunner::Step::Fail;
+        if (noTags && mp3 && !Id3v1::wipe(job.target))
+            return JobRunner::Step::Fail;
+        return JobRunner::Step::Next;
+    }});
+    plan.discardOnFailure = removeTarget;
+    plan.discardOnStop = removeTarget;
+    plan.onDone = [this, &job] {
+        m_engine.announceSaved({job.target});
+        m_engine.doneAfterSave(job.target, false);
+    };
+    switch (jobs.run(plan)) {
+    case JobRunner::Outcome::Done: return SaveJob::Outcome::Done;
+    case JobRunner::Outcome::Failed: return SaveJob::Outcome::Failed;
+    case JobRunner::Outcome::Stopped: break;
+    }
+    return SaveJob::Outcome::Stopped;
+}

@@ -1,0 +1,127 @@
+// Media join end to end: parts of generated files joined back in list order (told apart by
+// tone), the questions and texts, the refusals, the ID3v1 record of a joined MP3.
+#include "SaveFixture.h"
+
+#include "cut/MediaJoinJob.h"
+#include "cut/MediaSplitJob.h"
+#include "process/Id3v1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct Family
+{
+    const char *ext;
+    double grain;   // allowed length error per joint, seconds
+};
+
+class MediaJoinTest : public SaveFixture, public ::testing::WithParamInterface<Family>
+{
+protected:
+    void SetUp() override
+    {
+        SaveFixture::SetUp();
+        ASSERT_TRUE(makeSource(QLatin1String(GetParam().ext))) << "ffmpeg could not make the fixture";
+        join = std::make_unique<MediaJoinJob>(*engine, player);
+        // Three parts of 6 s, one tone each, made by a media split into the media folder.
+        MediaSplitModel model;
+        model.setPath(source);
+        model.setMeasured(duration(source));
+        model.equal[0] = QStringLiteral("3");
+        partsFolder = mediaFolder + QStringLiteral("部 分/");
+        ASSERT_TRUE(QDir().mkpath(partsFolder));
+        ASSERT_EQ(MediaSplitJob(*engine, player).runRequest(source, duration(source), model.plan(), partsFolder, {}, false),
+                  SaveJob::Outcome::Done);
+        prompter.shown.clear();
+        prompter.busyTexts.clear();
+    }
+    void TearDown() override { expectJobEndedCleanly(outFolder); }
+    QString ext() const { return QLatin1String(GetParam().ext); }
+    QString part(int i) const { return partsFolder + QStringLiteral("split_00%1.").arg(i + 1) + ext(); }
+
+    QString partsFolder;
+    std::unique_ptr<MediaJoinJob> join;
+};
+
+} // namespace
+
+TEST_P(MediaJoinTest, ThreePartsJoinInListOrder)
+{
+    const QStringList list = {part(2), part(0), part(1)};
+    const QString target = outFolder + QStringLiteral("合 \"併\".") + ext();
+    prompter.answers = {Prompter::Answer::Ok, Prompter::Answer::No};
+    prompter.saveAnswers = {target};
+    ASSERT_EQ(join->run(list), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.shown.first().text, MediaJoinJob::confirmationText(list));
+    EXPECT_EQ(prompter.saveRequests.value(0).initialPath, QStringLiteral("split_003_merge.") + ext());
+    EXPECT_NEAR(duration(target), 18, 3 * GetParam().grain + 0.1);
+    const int order[3] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(toneAt(target, 6 * i + 3 - 0.5, 6 * i + 3 + 0.5), kTones[order[i]], kTones[order[i]] * 0.05) << i;
+    EXPECT_TRUE(prompter.busyTexts.contains(
+        QStringLiteral("Trimvale\r\n\r\n正在進行「合併」多媒體檔案\r\n\r\n共有 1 個程序，正處理第 1 個")));
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, MediaJoinTest,
+                         ::testing::Values(Family{"mp3", 0.06}, Family{"mp2", 0.06}, Family{"ogg", 0.05},
+                                           Family{"wav", 0.001}, Family{"mpg", 0.5}, Family{"ac3", 0.07}),
+                         [](const auto &info) { return std::string(info.param.ext); });
+
+TEST_F(SaveFixture, MediaJoinRefusalsAndTheMp3Record)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    MediaJoinJob join(*engine, player);
+    const QString upper = mediaFolder + QStringLiteral("B.MP3");
+    QFile::copy(source, upper);
+    const QString mp2 = mediaFolder + QStringLiteral("c.mp2");
+    QFile::copy(source, mp2);
+    const QString text = mediaFolder + QStringLiteral("d.txt");
+    QFile(text).open(QIODevice::WriteOnly);
+    struct Case
+    {
+        const char *name;
+        QStringList list;
+        int bad;
+    };
+    const QList<Case> cases = {
+        {".MP3 after .mp3 passes", {source, upper}, -1},
+        {"mp2 after mp3", {source, mp2}, 1},
+        {"a missing file", {source, mediaFolder + QStringLiteral("gone.mp3")}, 1},
+        {"a type that is not joined", {text}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MediaJoinJob::firstInvalid(c.list), c.bad);
+        if (c.bad < 0)
+            continue;
+        int selected = -1;
+        prompter.shown.clear();
+        EXPECT_EQ(join.run(c.list, [&](int i) { selected = i; }), SaveJob::Outcome::Refused);
+        EXPECT_EQ(selected, c.bad);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
+        EXPECT_EQ(prompter.shown[0].text, MediaJoinJob::invalidText());
+    }
+    // The target may not be an input.
+    const QByteArray before = bytes(source);
+    prompter.answers = {Prompter::Answer::Ok};
+    prompter.saveAnswers = {upper.toLower()};
+    EXPECT_EQ(join.run({source, upper}), SaveJob::Outcome::Refused);
+    EXPECT_TRUE(prompter.shown.last().text.endsWith(QStringLiteral("\r\n\r\n另存新檔的檔名，不允許覆蓋原本的檔案！")));
+    EXPECT_EQ(bytes(source), before);
+
+    // Joined without tags: the ID3v1 record the last file brought along is wiped.
+    Mp3TagSet tags;
+    tags.title = QStringLiteral("尾");
+    ASSERT_TRUE(Id3v1::myWriteMp3Tag(upper, tags, {}));
+    const QString target = outFolder + QStringLiteral("j.mp3");
+    prompter.answers = {Prompter::Answer::Ok, Prompter::Answer::No};
+    prompter.saveAnswers = {target};
+    ASSERT_EQ(join.run({source, upper}), SaveJob::Outcome::Done);
+    EXPECT_FALSE(Id3v1::read(target).has_value());
+    expectJobEndedCleanly(outFolder);
+}

@@ -5,6 +5,8 @@
 
 #include "core/MediaCatalogue.h"
 #include "cut/CutEngine.h"
+#include "cut/MediaJoinJob.h"
+#include "cut/MediaSplitJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
@@ -27,14 +29,23 @@ namespace {
 const char kUsage[] =
     "Usage: trimvale-cut [options] -o TARGET SOURCE START-END [START-END ...]\n"
     "       trimvale-cut [options] --split DIR SOURCE START-END [START-END ...]\n"
+    "       trimvale-cut [options] --parts N --split DIR SOURCE\n"
+    "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
+    "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
     "\n"
     "Saves the segments of SOURCE without re-encoding: joined in the order given into TARGET\n"
     "(a trim), or each into DIR/split_001.EXT, split_002.EXT ... (a split).\n"
     "Times are seconds (75.5) or [hh:]mm:ss.ss (01:15.50); an empty END means the file's end.\n"
+    "--parts cuts SOURCE into N equal parts (2 to 20), --every into parts of SECONDS each (2 to\n"
+    "20 parts); --join joins files of one type in the order given into TARGET.\n"
     "\n"
     "Options:\n"
-    "  -o, --output TARGET  the trimmed file (its extension is the source's when left out)\n"
-    "  --split DIR          save each segment as a file of its own in DIR\n"
+    "  -o, --output TARGET  the trimmed or joined file (a trim's extension is the source's when\n"
+    "                       left out)\n"
+    "  --split DIR          save each segment or part as a file of its own in DIR\n"
+    "  --parts N            N equal parts of SOURCE (with --split)\n"
+    "  --every SECONDS      parts of SECONDS each (with --split)\n"
+    "  --join               join the files given (with -o)\n"
     "  -f, --force          replace an existing TARGET (a split always replaces its results)\n"
     "  --tags               give MP2/MP3 results an ID3v1 tag from the values below\n"
     "                       (RealMedia and Windows Media results get them from their tools)\n"
@@ -74,13 +85,56 @@ struct Range
     std::optional<double> end;   // none: the file's end
 };
 
+// --join: the media join of the files given, in that order, into target.
+int joinFiles(const QStringList &files, QString target, bool force, bool tags, bool quiet, bool verbose,
+              TagSets &tagSets)
+{
+    if (files.isEmpty() || target.isEmpty())
+        return usageError(QStringLiteral("--join takes -o TARGET and at least one file"));
+    const int bad = MediaJoinJob::firstInvalid(files);
+    if (bad >= 0) {
+        std::fprintf(stderr, "trimvale-cut: %s: %s\n", files[bad].toUtf8().constData(),
+                     !QFileInfo(files[bad]).isFile() ? "no such file"
+                                                     : "not a file of the first one's type that can be joined");
+        return 1;
+    }
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QLatin1Char('.') + QFileInfo(files.first()).suffix().toLower();
+    if (QFileInfo::exists(target) && !force) {
+        std::fprintf(stderr, "trimvale-cut: %s exists (use --force to replace it)\n", target.toUtf8().constData());
+        return 1;
+    }
+    ConsolePrompter prompter(quiet);
+    ConsolePrompter::installStopSignals();
+    const QString privateFolder = PrivateTempFolder::settle();
+    if (privateFolder.isEmpty()) {
+        std::fprintf(stderr, "trimvale-cut: no private temporary folder can be made\n");
+        return 1;
+    }
+    const QString work = privateFolder + QStringLiteral("cut-") + QString::number(::getpid()) + QLatin1Char('/');
+    if (!PrivateTempFolder::ensure(work.chopped(1))) {
+        std::fprintf(stderr, "trimvale-cut: cannot make %s\n", work.toUtf8().constData());
+        return 1;
+    }
+    MciPlayerPort player;   // nothing is opened: a join measures nothing
+    RangeList marks(player);
+    ToolStore store(work, work, programFolder());
+    CutEngine engine(marks, player, prompter, store, tagSets);
+    engine.runner().setPassOutput(verbose);
+    const SaveJob::Outcome outcome = MediaJoinJob(engine, player).runRequest(files, target, tags);
+    QDir(work).removeRecursively();
+    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QString target, splitFolder, source;
     QList<Range> ranges;
-    bool force = false, tags = false, quiet = false, verbose = false;
+    QStringList positional;
+    QString partsText, everyText;
+    bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -105,6 +159,12 @@ int main(int argc, char **argv)
             quiet = true;
         } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
             verbose = true;
+        } else if (a == QLatin1String("--join")) {
+            joining = true;
+        } else if (a == QLatin1String("--parts") || a == QLatin1String("--every")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a value"));
+            (a == QLatin1String("--parts") ? partsText : everyText) = *v;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--output") || a == QLatin1String("--split")
                    || a == QLatin1String("--title") || a == QLatin1String("--artist")
                    || a == QLatin1String("--album") || a == QLatin1String("--year")
@@ -131,21 +191,31 @@ int main(int argc, char **argv)
                 tagSets.mp3.genre = genre;
             } else
                 target = *v;
-        } else if (source.isEmpty() && !(a.startsWith(QLatin1Char('-')) && a.size() > 1)) {
-            source = a;
-        } else if (!source.isEmpty()) {
-            const int dash = a.indexOf(QLatin1Char('-'), 1);
-            const std::optional<double> start = dash > 0 ? parseTime(a.left(dash)) : std::nullopt;
-            const QString endText = dash > 0 ? a.mid(dash + 1) : QString();
-            const std::optional<double> end = endText.isEmpty() ? std::nullopt : parseTime(endText);
-            if (!start || (!endText.isEmpty() && !end))
-                return usageError(QStringLiteral("not a range START-END: ") + a);
-            ranges.append(Range{a, *start, end});
+        } else if (!positional.isEmpty() || !(a.startsWith(QLatin1Char('-')) && a.size() > 1)) {
+            positional << a;
         } else {
             return usageError(QStringLiteral("unknown option ") + a);
         }
     }
-    if (source.isEmpty() || ranges.isEmpty())
+    if (joining)
+        return joinFiles(positional, target, force, tags, quiet, verbose, tagSets);
+    const bool equalParts = !partsText.isEmpty() || !everyText.isEmpty();
+    if (!positional.isEmpty())
+        source = positional.takeFirst();
+    for (const QString &a : positional) {
+        const int dash = a.indexOf(QLatin1Char('-'), 1);
+        const std::optional<double> start = dash > 0 ? parseTime(a.left(dash)) : std::nullopt;
+        const QString endText = dash > 0 ? a.mid(dash + 1) : QString();
+        const std::optional<double> end = endText.isEmpty() ? std::nullopt : parseTime(endText);
+        if (!start || (!endText.isEmpty() && !end))
+            return usageError(QStringLiteral("not a range START-END: ") + a);
+        ranges.append(Range{a, *start, end});
+    }
+    if (!partsText.isEmpty() && !everyText.isEmpty())
+        return usageError(QStringLiteral("give either --parts or --every"));
+    if (equalParts && (!ranges.isEmpty() || splitFolder.isEmpty() || source.isEmpty()))
+        return usageError(QStringLiteral("--parts and --every take --split DIR and a source without ranges"));
+    if (source.isEmpty() || (ranges.isEmpty() && !equalParts))
         return usageError(QStringLiteral("a source and at least one range are needed"));
     if (target.isEmpty() == splitFolder.isEmpty())
         return usageError(QStringLiteral("give either -o TARGET or --split DIR"));
@@ -207,6 +277,32 @@ int main(int argc, char **argv)
     RangeList marks(player);
     marks.setMedia(player.totalUnits(), player.totalSeconds(), player.totalUnits());
     marks.clearMarks();
+    if (equalParts) {
+        // The page's plan: equal parts of the measured length.
+        MediaSplitModel model;
+        model.setPath(source);
+        model.setMeasured(double(player.totalSeconds()));
+        model.setMode(partsText.isEmpty() ? MediaSplitModel::EqualSeconds : MediaSplitModel::EqualCount);
+        model.equal[size_t(model.mode())] = partsText.isEmpty() ? everyText : partsText;
+        const MediaSplitModel::Plan plan = model.plan();
+        if (!plan.valid) {
+            QDir(work).removeRecursively();
+            std::fprintf(stderr, "trimvale-cut: %s of a file of %.2f s does not give 2 to 20 parts\n",
+                         (partsText.isEmpty() ? QStringLiteral("--every ") + everyText : QStringLiteral("--parts ") + partsText)
+                             .toUtf8()
+                             .constData(),
+                         double(player.totalSeconds()));
+            return 1;
+        }
+        ToolStore store(work, work, programFolder());
+        CutEngine engine(marks, player, prompter, store, tagSets);
+        engine.runner().setPassOutput(verbose);
+        const SaveJob::Outcome outcome = MediaSplitJob(engine, player)
+                                             .runRequest(QFileInfo(source).absoluteFilePath(), double(player.totalSeconds()),
+                                                         plan, splitFolder, {}, tags);
+        QDir(work).removeRecursively();
+        return outcome == SaveJob::Outcome::Done ? 0 : 1;
+    }
     const double unitsPerSecond = player.totalUnits() / double(player.totalSeconds());
     for (int i = 0; i < ranges.size(); ++i) {
         const Range &r = ranges[i];

@@ -208,6 +208,45 @@ TEST_P(CutterFormats, TrimsAndSplitsFromTheCommandLine)
     expectNothingLeft(folder);
 }
 
+TEST_P(CutterFormats, EqualPartsAndAJoinFromTheCommandLine)
+{
+    const double grain = GetParam().grain;
+    const QString folder = outFolder + QStringLiteral("等 份/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CutRun r = run({QStringLiteral("-q"), QStringLiteral("--parts"), QStringLiteral("3"), QStringLiteral("--split"), folder, source});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        parts << folder + CutPlanner::resultName(i, ext());
+        EXPECT_NEAR(duration(parts[i]), 6, grain + 0.05) << parts[i].toStdString();
+        expectTone(parts[i], 3, kTones[i]);
+    }
+    // Joined back out of order: the content follows the order given.
+    const QString joined = outFolder + QStringLiteral("接 回.") + ext();
+    r = run({QStringLiteral("--join"), QStringLiteral("-o"), joined, parts[2], parts[0], parts[1]});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_NEAR(duration(joined), 18, 3 * grain + 2 * GetParam().joint + 0.1);
+    const int order[3] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        expectTone(joined, 6 * i + 3, kTones[order[i]]);
+    // Parts of 5 s: four of them, the last one 3 s.
+    const QString every = outFolder + QStringLiteral("每 5 秒/");
+    ASSERT_TRUE(QDir().mkpath(every));
+    r = run({QStringLiteral("-q"), QStringLiteral("--every"), QStringLiteral("5"), QStringLiteral("--split"), every, source});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(every).entryList(QDir::Files).size(), 4);
+    EXPECT_NEAR(duration(every + CutPlanner::resultName(3, ext())), 3, grain + 0.05);
+    // Out of bounds: 21 parts; a join of files of two types.
+    r = run({QStringLiteral("--parts"), QStringLiteral("21"), QStringLiteral("--split"), every, source});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not give 2 to 20 parts"))) << r.err.toStdString();
+    r = run({QStringLiteral("--join"), QStringLiteral("-o"), outFolder + QStringLiteral("x.") + ext(), parts[0],
+             mediaFolder + QStringLiteral("other.txt")});
+    EXPECT_EQ(r.exit, 1);
+    expectNothingLeft(folder);
+    expectNothingLeft(every);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CutterFormats,
                          ::testing::Values(Format{"mp3", 0.06, 0}, Format{"mp2", 0.06, 0},
                                            Format{"ogg", 0.01, 2048.0 / 44100}, Format{"mpg", 0.48, 0},

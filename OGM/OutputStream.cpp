@@ -81,6 +81,7 @@ bool OutputStream::flush() {
   if (fd_ < 0 || used_ == 0) return used_ == 0;
   const int64_t done = write_fully(fd_, buffer_.get(), used_);
   fd_pos_ += done;
+  if (done < used_) failed_ = true;
   if (done < used_) std::memmove(buffer_.get(), buffer_.get() + done, static_cast<size_t>(used_ - done));
   used_ -= done;
   return used_ == 0;
@@ -98,6 +99,7 @@ int64_t OutputStream::write(const void* data, int64_t length) {
   if (!flush()) return 0;
   const int64_t done = write_fully(fd_, from, length);
   fd_pos_ += done;
+  if (done < length) failed_ = true;
   end_ = std::max(end_, fd_pos_);
   return done;
 }
@@ -122,9 +124,21 @@ int64_t OutputStream::seek(int64_t offset, int origin) {
   return target;
 }
 
-void OutputStream::close() {
-  if (fd_ < 0) return;
-  flush();
-  ::close(fd_);
+bool OutputStream::close() {
+  if (fd_ < 0) return !failed_;
+  if (!flush()) failed_ = true;
+  if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
+  used_ = 0;
+  return !failed_;
+}
+
+bool OutputStream::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  used_ = 0;
+  if (name_.empty()) return false;
+  return ::unlink(name_.c_str()) == 0 || errno == ENOENT;
 }

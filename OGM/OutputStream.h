@@ -13,6 +13,8 @@ class OutputStream {
   OutputStream(const char* path, bool overwrite, int64_t buffer_size, int extra_flags = 0);
   // Puts the object into its closed state (flushing first); returns -1.
   virtual int reset();
+  // Flushes and closes without telling whether that worked: a writer that must know calls close()
+  // first and checks it.
   virtual ~OutputStream();
   // Returns the number of bytes of data taken: length on success. When the buffer is full and the
   // file refuses part of the buffered bytes, the new data is not taken and 0 is returned, so a
@@ -26,7 +28,13 @@ class OutputStream {
   // origin 0: from the start, 1: from the current position, 2: from the end. A move that keeps the
   // logical position answers without touching the file; any other flushes and repositions.
   int64_t seek(int64_t offset, int origin);
-  void close();
+  // Flushes and closes the file. True when every byte ever handed to write() reached the file and
+  // the file closed cleanly (a full disk can surface only here); an already closed stream answers
+  // whether its earlier close was good.
+  bool close();
+  // Deletes the file, closing it first without writing what is still buffered: what a failed run
+  // does with an output it left half written. True when the file is gone.
+  bool discard();
   const std::string& name() const { return name_; }
 
  private:
@@ -37,4 +45,5 @@ class OutputStream {
   int64_t used_ = 0;
   int64_t fd_pos_ = 0;
   int64_t end_ = 0;  // largest logical position written so far
+  bool failed_ = false;  // some bytes handed to write() never reached the file
 };

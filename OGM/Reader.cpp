@@ -251,6 +251,16 @@ void Reader::pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const cha
   }
 }
 
+void Reader::stamp_packet(packetizer_mesh* node, ogg_packet* packet) {
+  const int64_t announced = ogm_packet_duration(*packet);
+  if (!node->stream->stamp_packet(packet)) return;
+  const std::string op = std::string(module()) + "::prepare_packet";
+  report_warning(op.c_str(), module(), __LINE__,
+                 "Packet %lld of stream %d in file %s announces %lld granules, more than %d seconds: counted as 1\n",
+                 static_cast<long long>(packet->packetno), node->serial, file_name_.c_str(),
+                 static_cast<long long>(announced), static_cast<int>(ogm_max_packet_seconds));
+}
+
 int Reader::dispatch_next_page() {
   const std::string op = std::string(module()) + "::read";
   check_failed(op.c_str(), __LINE__);
@@ -349,8 +359,9 @@ void Reader::identify_streams() {
         fatal(op, __LINE__,
                      "Invalid Ogg/Ogm stream %d in file %s (not beginning with a valid header)\n", serial, file);
       }
-      // Both time-base values divide: a zero in either leaves the stream without a time line.
-      if (record->header.time_unit == 0 || record->header.samples_per_unit == 0) {
+      // Both time-base values divide: a zero in either leaves the stream without a time line, and a
+      // negative one runs it backwards.
+      if (record->header.time_unit <= 0 || record->header.samples_per_unit <= 0) {
         fatal(op, __LINE__, "Stream %d does not have a valid header information\n", serial);
       }
       record->rate = record->header.rate();

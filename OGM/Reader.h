@@ -95,6 +95,9 @@ class Reader {
   // ogg_stream_pagein into the node's input state (fatal on failure), then every packet to
   // prepare_packet.
   void pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation);
+  // Stamps a data packet's granule (stream_record::stamp_packet) and warns about a packet whose
+  // length bytes announced a duration that was not believed.
+  void stamp_packet(packetizer_mesh* node, ogg_packet* packet);
   // Moves the reader to another input (the merger's next file): the old input is destroyed, the
   // name and size are taken from the new one, the end state and the once-only EOS flag are cleared
   // and the sync state is reset. The nodes' input stream states are the caller's to re-initialise.

@@ -4,7 +4,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 int64_t get_le(const unsigned char* p, int n) {
@@ -23,6 +25,32 @@ int64_t ogm_packet_duration(const ogg_packet& p) {
   if (n == 0 || p.bytes < 1 + n) return 1;
   const int64_t v = get_le(p.packet + 1, n);
   return v == 0 ? 1 : v;
+}
+
+int64_t ogm_packet_duration(const ogg_packet& p, double rate, bool* doubted) {
+  const int64_t d = ogm_packet_duration(p);
+  const bool wild = rate > 0.0 && d > 1 && static_cast<double>(d) > rate * ogm_max_packet_seconds;
+  if (doubted) *doubted = wild;
+  return wild ? 1 : d;
+}
+
+int64_t granule_add(int64_t granule, int64_t d) {
+  if (d <= 0) return granule;
+  if (granule >= ogm_max_granule || d >= ogm_max_granule - granule) return ogm_max_granule;
+  return granule + d;
+}
+
+int64_t granule_in_range(int64_t granule) {
+  if (granule < -1) return -1;
+  return granule > ogm_max_granule ? ogm_max_granule : granule;
+}
+
+int64_t saturate_int64(double v) {
+  if (std::isnan(v)) return 0;
+  // 2^63 is exact as a double; every double below it converts.
+  if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (v < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
 }
 
 bool stream_header::from_packet(const ogg_packet& p, stream_header* out) {
@@ -95,6 +123,7 @@ void stream_header::set_type(const std::string& type, const std::string& four_cc
 
 double granule_to_us(int64_t granule, int64_t g0, int64_t time_unit, int64_t samples_per_unit) {
   if (samples_per_unit == 0) return 0.0;
-  return static_cast<double>(granule + 1 - g0) * static_cast<double>(time_unit) /
+  // In double precision: a granule near the 64-bit limit plus 1 would overflow.
+  return (static_cast<double>(granule) + 1.0 - static_cast<double>(g0)) * static_cast<double>(time_unit) /
          (static_cast<double>(samples_per_unit) * 10.0);
 }

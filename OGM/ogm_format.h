@@ -37,6 +37,27 @@ inline unsigned char ogm_length_bits(int n) {
 // missing, truncated or zero value counts as 1.
 int64_t ogm_packet_duration(const ogg_packet& p);
 
+// Longest stretch of its stream one data packet is believed to cover. Length bytes that announce
+// more come from a damaged packet: taken at their word they would throw the stream's time line far
+// ahead, and the granule of the next page would throw it back.
+constexpr double ogm_max_packet_seconds = 3600.0;
+// The duration of a data packet of a stream of rate granules per second, where an
+// unbelievable duration counts as 1, as a missing one does; *doubted tells that it was one. A rate
+// not known yet (not above 0) believes every duration.
+int64_t ogm_packet_duration(const ogg_packet& p, double rate, bool* doubted);
+
+// Largest granule the tools count with. Packet granules are clamped to it and sums saturate at it,
+// so that a granule plus a packet's duration (at most 7 length bytes) never leaves 64 bits.
+constexpr int64_t ogm_max_granule = INT64_C(1) << 62;
+// granule + d (d >= 0), at most ogm_max_granule.
+int64_t granule_add(int64_t granule, int64_t d);
+// A granule carried by a packet or page brought into the counting range: above ogm_max_granule is
+// clamped to it; negative values other than -1 ("none") count as none.
+int64_t granule_in_range(int64_t granule);
+// A double as a 64-bit integer, truncated toward zero: NaN is 0, values beyond the range are
+// clamped to its ends (a plain conversion of those is undefined).
+int64_t saturate_int64(double v);
+
 // The 56 bytes after the first byte of an OGM stream header packet (little-endian on disk).
 struct stream_header {
   static constexpr int size_in_packet = 57;  // first byte plus the block

@@ -23,36 +23,39 @@ void stream_record::set_kind(stream_kind k) {
   previous_blocksize = 0;
 }
 
-void stream_record::stamp_packet(ogg_packet* packet) {
+bool stream_record::stamp_packet(ogg_packet* packet) {
+  packet->granulepos = granule_in_range(packet->granulepos);
   if (packet->granulepos != -1 && kind != kind_text) {
     current_granule = packet->granulepos;
     if (kind == kind_vorbis) {
       const long b = vorbis_packet_blocksize(&vi, packet);
       if (b > 0) previous_blocksize = b;
     }
-    return;
+    return false;
   }
   if (kind == kind_vorbis) {
     const long b = vorbis_packet_blocksize(&vi, packet);
     if (b > 0) {
       // The first audio packet only primes the decoder: it yields no samples.
-      if (previous_blocksize > 0) current_granule += (previous_blocksize + b) / 4;
+      if (previous_blocksize > 0) current_granule = granule_add(current_granule, (previous_blocksize + b) / 4);
       previous_blocksize = b;
     }
     packet->granulepos = current_granule;
-    return;
+    return false;
   }
-  if (ogm_is_header(*packet)) return;
-  const int64_t d = ogm_packet_duration(*packet);
+  if (ogm_is_header(*packet)) return false;
+  bool doubted = false;
+  const int64_t d = ogm_packet_duration(*packet, rate, &doubted);
   if (kind == kind_text) {
     // Subtitles are sparse and may overlap: a packet that carries its start (its granule) keeps
     // it; counting the durations before it would pull it forward over a stretch without
     // subtitles, or push it back behind one that is still showing.
     if (packet->granulepos >= 0) current_granule = packet->granulepos;
     packet->granulepos = current_granule;
-    current_granule += d;
+    current_granule = granule_add(current_granule, d);
   } else {
-    current_granule += d;
+    current_granule = granule_add(current_granule, d);
     packet->granulepos = current_granule;
   }
+  return doubted;
 }

@@ -26,7 +26,9 @@ struct stream_record {
   // from the length bytes; text is stamped with its start: its own granule when it carries one,
   // else the durations counted so far; the others with their end); otherwise
   // the packet's granule becomes the current granule. Vorbis needs all three headers in vi.
-  void stamp_packet(ogg_packet* packet);
+  // Granules stay within 0 .. ogm_max_granule. Returns true when the packet's length bytes announced
+  // an unbelievable duration, counted as 1 (see ogm_packet_duration).
+  bool stamp_packet(ogg_packet* packet);
 
   ogg_stream_state input{};  // libogg state of the input stream
   bool init_ok = false;
@@ -43,4 +45,10 @@ struct stream_record {
   int64_t cut_granule = std::numeric_limits<int64_t>::max();
   int64_t start_granule = 1;       // 1 for audio, Vorbis, unknown; 0 for video and text
   int64_t base_granule = 0;        // granule of the current part's start (the cutter's)
+  bool part_ended = false;         // the cutter has ended the stream's current part (until the switch)
+
+  // Time in ms at the end of granule g: (g - start granule + 1) / rate x 1000, in double precision.
+  double end_ms(int64_t g) const {
+    return (static_cast<double>(g) - static_cast<double>(start_granule) + 1.0) / rate * 1000.0;
+  }
 };

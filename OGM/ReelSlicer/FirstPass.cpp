@@ -2,6 +2,7 @@
 #include "FirstPass.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "prog_event.h"
@@ -97,9 +98,14 @@ void FirstPass::process_header_page(ogg_page* page) {
       report_error(op, mod(), __LINE__, "Sorry but the program found at least 2 video streams!\nThere can be only one!\n");
       raise_abort(op, mod(), __LINE__);
     }
+    // Every frame time divides by the frame rate: without a positive one there is no time line to cut.
+    if (header.time_unit <= 0 || header.samples_per_unit <= 0) {
+      report_error(op, mod(), __LINE__, "Stream %d does not have a valid header information\n", serial);
+      raise_abort(op, mod(), __LINE__);
+    }
     video_header_ = header;
     video_serial_ = serial;
-    fps_ = header.time_unit != 0 ? static_cast<double>(header.samples_per_unit) * 10000000.0 / static_cast<double>(header.time_unit) : 0.0;
+    fps_ = static_cast<double>(header.samples_per_unit) * 10000000.0 / static_cast<double>(header.time_unit);
     t.current_granule = -1;
     t.start_granule = 0;
     index_packets(t);
@@ -140,23 +146,43 @@ void FirstPass::index_packets(ogm_track& track) {
 }
 
 void FirstPass::index_packet(ogm_track& track, const ogg_packet& packet) {
+  static const char* const op = "index_packet";
   if (packet.bytes <= 0 || (packet.packet[0] & 1)) return;
-  const int64_t d = ogm_packet_duration(packet);
+  bool doubted = false;
+  const int64_t d = ogm_packet_duration(packet, fps_, &doubted);
+  if (doubted) {
+    report_warning(op, mod(), __LINE__,
+                   "Packet %lld of the video stream announces %lld frames, more than %d seconds: counted as 1\n",
+                   static_cast<long long>(packet.packetno), static_cast<long long>(ogm_packet_duration(packet)),
+                   static_cast<int>(ogm_max_packet_seconds));
+  }
+  // Frame numbers are 32-bit: a clip that counts more frames than that cannot be indexed.
+  if (d > std::numeric_limits<int32_t>::max() - total_frames_) {
+    report_error(op, mod(), __LINE__, "The video stream counts more than %d frames\n",
+                 std::numeric_limits<int32_t>::max());
+    raise_abort(op, mod(), __LINE__);
+  }
   video_frame f;
   f.packet = packet.packetno;
   f.frame = total_frames_;
   f.key = (packet.packet[0] & 8) != 0;
-  f.time = static_cast<double>(track.current_granule - track.start_granule + 1) * 1000.0 / fps_;
+  f.time = time_of(track, track.current_granule);
   f.bytes = all_bytes();
   try {
     frames_.push_back(f);
   } catch (const std::bad_alloc&) {
-    raise_event("index_packet", mod(), __LINE__, "Could not create a video_frame structure");
+    raise_event(op, mod(), __LINE__, "Could not create a video_frame structure");
   }
-  if (packet.granulepos == -1)
-    track.current_granule += d;
+  const int64_t granule = granule_in_range(packet.granulepos);
+  if (granule == -1)
+    track.current_granule = granule_add(track.current_granule, d);
   else
-    track.current_granule = packet.granulepos;
+    track.current_granule = granule;
   total_frames_ += static_cast<int32_t>(d);
-  end_time_ = static_cast<double>(track.current_granule - track.start_granule + 1) * 1000.0 / fps_;
+  end_time_ = time_of(track, track.current_granule);
+}
+
+double FirstPass::time_of(const ogm_track& track, int64_t granule) const {
+  // In double precision: the granule can be as large as a page's granule field holds.
+  return (static_cast<double>(granule) - static_cast<double>(track.start_granule) + 1.0) * 1000.0 / fps_;
 }

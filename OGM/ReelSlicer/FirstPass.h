@@ -51,6 +51,8 @@ class FirstPass {
   void process_page(ogg_page* page);
   void index_packets(ogm_track& track);
   void index_packet(ogm_track& track, const ogg_packet& packet);
+  // Time in ms of the end of a granule of the video track.
+  double time_of(const ogm_track& track, int64_t granule) const;
   ogm_track* find_track(int serial);
   int64_t all_bytes() const;
 

@@ -6,6 +6,7 @@
 
 #include "prog_event.h"
 #include "report.h"
+#include "same_file.h"
 #include "slicer_text.h"
 
 namespace {
@@ -19,14 +20,48 @@ PartWriter::PartWriter(SlicerOptions& options, const std::vector<cut_point>& cut
 }
 
 std::string PartWriter::part_name(const std::string& input, int part) {
-  const size_t dot = input.find_last_of('.');
   const std::string suffix = " - Part " + std::to_string(part) + ".ogm";
-  return dot == std::string::npos ? input + suffix : input.substr(0, dot) + suffix;
+  // The extension is the file name's: a dot in a folder name is no extension, and a name that
+  // starts with its only dot (".hidden") has none.
+  const size_t slash = input.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = input.find_last_of('.');
+  if (dot == std::string::npos || dot <= name_start) return input + suffix;
+  return input.substr(0, dot) + suffix;
+}
+
+void PartWriter::refuse_input_as_part(const std::string& name) const {
+  if (!same_file(name, options_.input_name)) return;
+  report_error("next_outfile", mod(), __LINE__, "Part file %s is the input file %s itself\n", name.c_str(),
+               options_.input_name.c_str());
+  raise_abort("next_outfile", mod(), __LINE__);
+}
+
+void PartWriter::check_part_names() const {
+  for (int part = 1; part <= written_parts_; ++part) refuse_input_as_part(part_name(options_.input_name, part));
+}
+
+void PartWriter::finish() {
+  if (!output_) return;
+  if (!output_->close()) {
+    report_error("write_mpage", mod(), __LINE__, "Could not write the end of the output file %s\n",
+                 output_->name().c_str());
+    raise_abort("write_mpage", mod(), __LINE__);
+  }
+  output_.reset();
+}
+
+void PartWriter::abandon() {
+  if (!output_) return;
+  const std::string name = output_->name();
+  if (output_->discard())
+    report_warning("main", mod(), __LINE__, "The unfinished part file %s was removed\n", name.c_str());
+  output_.reset();
 }
 
 void PartWriter::begin_part(const cut_point* at) {
   static const char* const op = "next_outfile";
-  output_.reset();
+  finish();
   if (options_.list_mode && at && at->boundary == 0) options_.write = !options_.write;
   ++overall_part_;
   if (options_.write) ++written_part_;
@@ -39,6 +74,7 @@ void PartWriter::begin_part(const cut_point* at) {
     raise_abort(op, mod(), __LINE__);
   }
   if (options_.write) {
+    refuse_input_as_part(name);
     try {
       output_ = std::make_unique<OutputStream>(name.c_str(), true, output_buffer_size);
     } catch (const prog_event&) {

@@ -48,8 +48,15 @@ class PartWriter {
   void write_mpage(const muxer_page* page);
   // Writes every pending page of the reader, in time order.
   void write_pending();
-  // Closes the current part file.
-  void finish() { output_.reset(); }
+  // Closes the current part file; a part whose last bytes did not reach the disk ends the run (the
+  // file stays for abandon() to remove).
+  void finish();
+  // At a failed end: deletes the part file being written, which is incomplete. Parts closed before
+  // it are complete files and stay.
+  void abandon();
+  // Ends the run before anything is written when a part name of this plan is the input file itself
+  // (a link can make it so): creating the part would delete the input.
+  void check_part_names() const;
 
   // Keeps a copy (granule 0) of a header packet of a stream, in input order.
   void store_header(const ogg_packet& packet, stream_kind kind, int serial);
@@ -67,6 +74,7 @@ class PartWriter {
 
  private:
   void send_header_packets(const cut_point* at);
+  void refuse_input_as_part(const std::string& name) const;
   slicer::comment_context context_for(const cut_point* c) const;
 
   SlicerOptions& options_;

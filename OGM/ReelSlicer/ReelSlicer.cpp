@@ -66,6 +66,7 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
   std::fputs("Processing output file(s) ...\n", report_console().out);
   std::fflush(report_console().out);
   writer = std::make_unique<PartWriter>(options, planner.cut_points(), planner.written_parts(), input_size);
+  writer->check_part_names();
   writer->begin_part(nullptr);
   SerialGenerator serials(SerialGenerator::sequential, true);
   {
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
     run(argc, argv, options, writer);
   } catch (const prog_event& e) {
     options.input.reset();
-    if (writer) writer->finish();
+    // A run that ends here with a part still open failed while writing it (every successful run
+    // closes its last part first): that part is incomplete.
+    if (writer) writer->abandon();
     options.titles = _titles();
     e.print(true);
     writer.reset();

@@ -32,7 +32,7 @@ int SlicerReader::read() {
       if (!queued || !current_cut()) break;
       for (const auto& node : nodes_) {
         Packetizer& p = *node->packetizer;
-        if (p.is_running() && !p.has_queued() && !has_later(node->serial)) p.produce_eos_packet(false);
+        if (p.is_running() && !p.has_queued() && !has_later(node->serial)) end_part(node.get());
       }
       switch_part();
     }
@@ -86,7 +86,7 @@ void SlicerReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   }
   if (!vorbis && ogm_is_header(*packet)) return;  // no other header packets are carried
 
-  rec.stamp_packet(packet);
+  stamp_packet(node, packet);
   route_packet(node, packet);
 }
 
@@ -100,7 +100,18 @@ bool SlicerReader::beyond_next_cut(const packetizer_mesh* node, const ogg_packet
   const cut_point& next = cuts_[current_ + 1];
   const stream_record& rec = *node->stream;
   if (node->serial == video_serial_) return packet->packetno > next.packet;
-  return next.time <= static_cast<double>(rec.last_granule - rec.start_granule + 1) / rec.rate * 1000.0;
+  return next.time <= rec.end_ms(rec.last_granule);
+}
+
+void SlicerReader::end_part(packetizer_mesh* node) {
+  node->packetizer->produce_eos_packet(false);
+  node->stream->part_ended = true;
+}
+
+int64_t SlicerReader::rebased(const stream_record& rec, int64_t granule) {
+  // A stream whose time runs back across a cut (a damaged input) would give a granule below the
+  // part's start: it stays at the start, as no Ogg granule of a written stream may be negative.
+  return std::max<int64_t>(0, granule - rec.base_granule);
 }
 
 void SlicerReader::route_packet(packetizer_mesh* node, ogg_packet* packet) {
@@ -111,9 +122,9 @@ void SlicerReader::route_packet(packetizer_mesh* node, ogg_packet* packet) {
   // A stream that waits at the current cut can run past the next one too (a short part, a stream
   // whose pages come late): its packets after that cut belong to a later part, not the next one.
   if (has_later(node->serial) || beyond_next_cut(node, packet)) {
-    if (cut && !out.has_queued() && !has_later(node->serial)) {
+    if (cut && !out.has_queued() && !has_later(node->serial) && !rec.part_ended) {
       // It reaches the current cut with this packet: the current part ends here for it.
-      out.produce_eos_packet(false);
+      end_part(node);
       rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
     }
     later_packet entry{packet_copy(), rec.last_granule};
@@ -126,8 +137,8 @@ void SlicerReader::route_packet(packetizer_mesh* node, ogg_packet* packet) {
   if (text) {
     rec.last_granule = packet->granulepos;
     if (cut) {
-      const double start_ms = static_cast<double>(packet->granulepos - rec.start_granule) / rec.rate * 1000.0;
-      const double end_ms = static_cast<double>(rec.current_granule - rec.start_granule) / rec.rate * 1000.0;
+      const double start_ms = rec.end_ms(packet->granulepos - 1);
+      const double end_ms = rec.end_ms(rec.current_granule - 1);
       if (start_ms < cut->time && end_ms > cut->time) {
         split_subtitle(node, packet, *cut);
         rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
@@ -136,28 +147,30 @@ void SlicerReader::route_packet(packetizer_mesh* node, ogg_packet* packet) {
       }
     }
   }
-  bool reached = false;
-  if (cut) {
+  // Once a stream has ended its part, whatever follows belongs to the next one, even a packet whose
+  // granule runs back before the cut: nothing may follow a stream's end in a part.
+  bool reached = rec.part_ended;
+  if (cut && !reached) {
     if (node->serial == video_serial_)
       reached = packet->packetno > cut->packet;
     else
-      reached = cut->time <= static_cast<double>(rec.last_granule - rec.start_granule + 1) / rec.rate * 1000.0;
+      reached = cut->time <= rec.end_ms(rec.last_granule);
   }
   if (reached) {
-    if (!out.has_queued()) {
-      out.produce_eos_packet(false);
+    if (!out.has_queued() && !rec.part_ended) {
+      end_part(node);
       rec.base_granule = slicer::granule_of_time(cut->time, rec.rate);
     }
     rec.last_granule = packet->granulepos;
     if (text) {
       split_subtitle(node, packet, *cut);
     } else {
-      packet->granulepos -= rec.base_granule;
+      packet->granulepos = rebased(rec, packet->granulepos);
       out.queue_packet(packet, true);
     }
   } else {
     rec.last_granule = packet->granulepos;
-    packet->granulepos -= rec.base_granule;
+    packet->granulepos = rebased(rec, packet->granulepos);
     out.process_packet(packet, node->text);
   }
   if (cut && part_complete()) switch_part();
@@ -167,16 +180,18 @@ void SlicerReader::split_subtitle(packetizer_mesh* node, ogg_packet* packet, con
   stream_record& rec = *node->stream;
   Packetizer& out = *node->packetizer;
   const int64_t s = packet->granulepos;
-  const int64_t b = ogm_packet_duration(*packet);
+  const int64_t b = ogm_packet_duration(*packet, rec.rate, nullptr);
   const int64_t k = slicer::granule_of_time(cut.time, rec.rate);
   int64_t e = k - s;
-  if (e > 0) {
+  // A subtitle that comes after its stream already ended the part (overlapping ones) cannot add
+  // its portion before the cut there: that portion is lost, the rest goes on as usual.
+  if (e > 0 && !rec.part_ended) {
     packet_copy piece = copy_with_duration(packet, e);
-    piece->granulepos = s - rec.base_granule;
+    piece->granulepos = rebased(rec, s);
     piece->e_o_s = 0;
     out.process_packet(piece.get(), false);
-    out.produce_eos_packet(false);
-  } else {
+    end_part(node);
+  } else if (e <= 0) {
     e = 0;
   }
   // One portion per following part, up to the cut after it; each part switch releases one.
@@ -217,7 +232,10 @@ void SlicerReader::switch_part() {
   if (!cut) return;
   for (const auto& node : nodes_) node->packetizer->flush();
   writer_.write_pending();
-  for (const auto& node : nodes_) node->packetizer->reset(false);
+  for (const auto& node : nodes_) {
+    node->packetizer->reset(false);
+    node->stream->part_ended = false;
+  }
   writer_.begin_part(cut);
   for (const auto& node : nodes_) {
     Packetizer& p = *node->packetizer;

@@ -35,6 +35,10 @@ class SlicerReader : public Reader {
   // The packet lies beyond the cut after the current one (streams other than text).
   bool beyond_next_cut(const packetizer_mesh* node, const ogg_packet* packet) const;
   bool has_later(int serial) const;
+  // Ends the stream's current part at a cut (its end-of-stream packet; the stream stays running).
+  void end_part(packetizer_mesh* node);
+  // A granule of the input made relative to the current part's start, never below 0.
+  static int64_t rebased(const stream_record& rec, int64_t granule);
   bool part_complete() const;
   void switch_part();
 

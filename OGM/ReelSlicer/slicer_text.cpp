@@ -1,11 +1,15 @@
 // Text arithmetic of the cutter: time tokens and time texts, size values, part titles.
 #include "slicer_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+
+#include "ogm_format.h"
 
 namespace slicer {
 
@@ -45,13 +49,18 @@ std::optional<double> parse_time_token(const std::string& token) {
 }
 
 int64_t parse_frame_token(const std::string& token) {
-  long value = -1;
-  if (std::sscanf(token.c_str(), "%ld", &value) != 1) return -1;
-  return value;
+  const char* begin = token.c_str();
+  char* end = nullptr;
+  // strtoll clamps a number beyond 64 bits to the range's end.
+  const long long value = std::strtoll(begin, &end, 10);
+  return end == begin ? -1 : static_cast<int64_t>(value);
 }
 
 std::string format_time(double ms) {
+  // Hours are printed as an int: a longer time (or an infinite one) shows as the longest that fits.
+  constexpr double longest = 2147483647.0 * 3600000.0;
   if (!(ms > 0.0)) ms = 0.0;
+  if (ms > longest) ms = longest;
   const int64_t whole = static_cast<int64_t>(ms);
   const int64_t hundredths = static_cast<int64_t>(ms * 100.0) % 100;
   char text[64];
@@ -62,11 +71,17 @@ std::string format_time(double ms) {
 }
 
 int64_t parse_size(const std::string& text) {
-  long long value = 0;
-  if (std::sscanf(text.c_str(), "%lld", &value) != 1) return 0;
-  if (!text.empty() && text.back() == 'K') value *= 1024;
-  else if (!text.empty() && text.back() == 'M') value *= 1048576;
-  return value;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const long long value = std::strtoll(begin, &end, 10);
+  if (end == begin) return 0;
+  int64_t unit = 1;
+  if (!text.empty() && text.back() == 'K') unit = 1024;
+  else if (!text.empty() && text.back() == 'M') unit = 1048576;
+  // A size beyond 64 bits is the largest (or, negative, the smallest) there is.
+  if (value > std::numeric_limits<int64_t>::max() / unit) return std::numeric_limits<int64_t>::max();
+  if (value < std::numeric_limits<int64_t>::min() / unit) return std::numeric_limits<int64_t>::min();
+  return value * unit;
 }
 
 std::string format_title(const std::string& title, int written_parts, int part) {
@@ -100,15 +115,15 @@ std::string format_title(const std::string& title, int written_parts, int part) 
   return out;
 }
 
-int64_t frame_of_time(double ms, double fps) { return static_cast<int64_t>(fps * ms * 0.001); }
+int64_t frame_of_time(double ms, double fps) { return saturate_int64(fps * ms * 0.001); }
 
 double time_of_frame(int64_t frame, double fps) { return static_cast<double>(frame) * 1000.0 / fps; }
 
 int64_t granule_of_time(double ms, double rate) {
   const double g = ms * rate / 1000.0;
   const double near = std::floor(g + 0.5);
-  if (std::fabs(g - near) < 1e-6) return static_cast<int64_t>(near);
-  return static_cast<int64_t>(g);
+  const int64_t granule = saturate_int64(std::fabs(g - near) < 1e-6 ? near : g);
+  return std::clamp(granule, -ogm_max_granule, ogm_max_granule);
 }
 
 }  // namespace slicer

@@ -1,6 +1,7 @@
 // The merger's reader: re-multiplexes every input in turn, continuing the reference's streams.
 #include "OGMReader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "InputFile.h"
@@ -141,11 +142,13 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   // Subtitles are sparse: counting their durations on would pull a subtitle forward over a stretch
   // without any, so one never starts before its own time in its input (granules are start times).
   if (rec.kind == kind_text && packet->granulepos >= 0 && !ogm_is_header(*packet) && rec.rate > 0) {
-    const int64_t base = static_cast<int64_t>(inputs_[current_]->start_ms * rec.rate / 1000.0);
-    if (base + packet->granulepos > rec.current_granule) rec.current_granule = base + packet->granulepos;
+    const int64_t base =
+        std::clamp<int64_t>(saturate_int64(inputs_[current_]->start_ms * rec.rate / 1000.0), 0, ogm_max_granule);
+    const int64_t start = granule_add(base, granule_in_range(packet->granulepos));
+    if (start > rec.current_granule) rec.current_granule = start;
   }
   // Later inputs continue the time line of the stream: their granules are counted on.
   if (!reference) packet->granulepos = -1;
-  rec.stamp_packet(packet);
+  stamp_packet(node, packet);
   out.process_packet(packet, node->text);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "InputScanner.h"
@@ -13,6 +14,7 @@
 #include "name_mesh.h"
 #include "prog_event.h"
 #include "report.h"
+#include "same_file.h"
 #include "stream_mapping.h"
 
 OGM_DEFINE_MODULE()
@@ -30,6 +32,9 @@ constexpr int kPageBuffer = 8192;
 // What the run holds; the top-level handler releases it in the documented order.
 struct welder_run {
   std::string program;
+  // The output is named by "-o" but created only once the inputs have been read and found to hold
+  // streams: a run refused before then leaves no file behind and deletes nothing.
+  std::optional<std::string> output_name;
   std::unique_ptr<OutputStream> output;
   input_list inputs;
   std::unique_ptr<SerialGenerator> serials;
@@ -53,12 +58,7 @@ void parse_args(welder_run& run, int argc, char** argv) {
         usage(run);
         OGM_RAISE(op, "-o lacks a filename");
       }
-      run.output.reset();
-      try {
-        run.output = std::make_unique<OutputStream>(argv[++i], true, kOutputBuffer);
-      } catch (const std::bad_alloc&) {
-        OGM_FATAL(op, "Could not create a new OutputStream\n");
-      }
+      run.output_name = argv[++i];
     } else if (std::strcmp(argv[i], "-h") == 0) {
       usage(run);
       throw prog_event::finished();
@@ -71,6 +71,32 @@ void parse_args(welder_run& run, int argc, char** argv) {
       }
     }
   }
+}
+
+// Nothing is read or written when the output would be one of the inputs: creating it would delete
+// that input before it is read.
+void refuse_output_as_input(const welder_run& run) {
+  for (const auto& input : run.inputs) {
+    if (same_file(*run.output_name, input->name))
+      OGM_FATAL("main", "Output file %s is the same file as input file %s\n", run.output_name->c_str(),
+                input->name.c_str());
+  }
+}
+
+void create_output(welder_run& run) {
+  try {
+    run.output = std::make_unique<OutputStream>(run.output_name->c_str(), true, kOutputBuffer);
+  } catch (const std::bad_alloc&) {
+    OGM_FATAL("main", "Could not create a new OutputStream\n");
+  }
+}
+
+// At a failed end: the output is incomplete, so it goes.
+void remove_output(welder_run& run) {
+  if (!run.output) return;
+  const std::string name = run.output->name();
+  if (run.output->discard()) OGM_WARNING("main", "The unfinished output file %s was removed\n", name.c_str());
+  run.output.reset();
 }
 
 void first_pass(welder_run& run, video_info* video) {
@@ -117,6 +143,11 @@ void second_pass(welder_run& run) {
     OGM_RAISE(op, "Could not create a new OGMReader");
   }
   OGMReader& reader = *run.reader;
+  // A first input that holds no stream (cut inside its first page, say) has nothing to continue.
+  if (reader.packetizers().empty())
+    OGM_FATAL(op, "No stream found in the first input file %s: there is nothing to join\n",
+              run.inputs.front()->name.c_str());
+  create_output(run);
   for (;;) {
     run.progress_step = reader.input_size() / 409600 > 1 ? reader.input_size() / 409600 : 1;
     reader.prepare_mpages();
@@ -129,9 +160,12 @@ void second_pass(welder_run& run) {
     if (!reader.has_next_input()) break;
     reader.next_input();
   }
+  if (run.output->tell() <= 0)
+    OGM_FATAL(op, "Nothing was written into the output file %s\n", run.output->name().c_str());
   // What the buffer still holds must reach the file: a failure here would leave a short file behind
   // a successful end.
-  if (!run.output->flush()) OGM_FATAL("write_mpage", "Could not write the end of the output file %s\n", run.output->name().c_str());
+  if (!run.output->close())
+    OGM_FATAL("write_mpage", "Could not write the end of the output file %s\n", run.output->name().c_str());
 }
 
 }  // namespace
@@ -151,10 +185,11 @@ int main(int argc, char** argv) {
       usage(run);
       OGM_RAISE("main", "It would be better with at least two input files :)");
     }
-    if (!run.output) {
+    if (!run.output_name) {
       usage(run);
       OGM_RAISE("main", "No output file specified (-o)");
     }
+    refuse_output_as_input(run);
 
     video_info video;
     first_pass(run, &video);
@@ -171,6 +206,7 @@ int main(int argc, char** argv) {
     throw prog_event::finished();
   } catch (const prog_event& e) {
     run.reader.reset();
+    if (e.level >= prog_event::error) remove_output(run);
     run.output.reset();
     run.inputs.clear();
     e.print(true);
@@ -178,7 +214,7 @@ int main(int argc, char** argv) {
     return e.exit_status();
   } catch (const std::bad_alloc&) {
     run.reader.reset();
-    run.output.reset();
+    remove_output(run);
     prog_event(this_module(), "main", -1, "Out of memory", prog_event::error).print(true);
     return 1;
   }

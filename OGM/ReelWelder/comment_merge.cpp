@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "ogm_format.h"
+
 namespace {
 
 bool has_key(const std::string& comment, const std::string& key) {
@@ -109,7 +111,7 @@ int append_chapters(comment_list& ref, const comment_list& later, int offset, do
     const int t = find_key(later, time_key);
     int64_t ms;
     if (t < 0 || !parse_chapter_time(later.comments[static_cast<size_t>(t)].substr(time_key.size()), &ms)) continue;
-    const int64_t shifted = static_cast<int64_t>(static_cast<double>(ms) + start_ms);
+    const int64_t shifted = saturate_int64(static_cast<double>(ms) + start_ms);
     ref.comments.push_back(numbered_key(m + offset, "=") + format_chapter_time(shifted));
     ref.comments.push_back(numbered_key(m + offset, "NAME=") + name);
     ++added;

@@ -16,6 +16,7 @@ bool serials_mesh::is_ogm_video() const {
 
 double serials_mesh::end_ms() const {
   if (last_granule < 0) return 0.0;
+  // In double precision throughout: a granule read from a page can be as large as 64 bits hold.
   if (vorbis) return vi.rate > 0 ? static_cast<double>(last_granule) * 1000.0 / static_cast<double>(vi.rate) : 0.0;
   stream_header h;
   if (!first_packet.get()->packet || !stream_header::from_packet(*first_packet.get(), &h)) return 0.0;
@@ -23,7 +24,7 @@ double serials_mesh::end_ms() const {
   if (rate <= 0.0) return 0.0;
   const stream_kind kind = h.kind();
   const int64_t g0 = (kind == kind_video || kind == kind_text) ? 0 : 1;
-  return static_cast<double>(last_granule + 1 - g0) * 1000.0 / rate;
+  return (static_cast<double>(last_granule) + 1.0 - static_cast<double>(g0)) * 1000.0 / rate;
 }
 
 serials_mesh* name_mesh::find(int input_serial) const {

@@ -3,6 +3,7 @@
 
 #include <ogg/ogg.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -77,6 +78,56 @@ std::vector<page_info> read_pages(const std::string& path) {
     pages.push_back(p);
   });
   return pages;
+}
+
+std::string invalid_pages(const std::string& path) {
+  std::map<int, bool> ended;
+  for (const auto& p : read_pages(path)) {
+    const std::string stream = " in stream " + std::to_string(p.serial);
+    if (p.granule < -1) return "negative granule " + std::to_string(p.granule) + stream;
+    if (ended[p.serial]) return "page " + std::to_string(p.pageno) + " after the end" + stream;
+    ended[p.serial] = p.eos;
+  }
+  return "";
+}
+
+bool streams_closed(const std::string& path) {
+  std::map<int, bool> ended;
+  for (const auto& p : read_pages(path)) ended[p.serial] = p.eos;
+  if (ended.empty()) return false;
+  for (const auto& [serial, eos] : ended)
+    if (!eos) return false;
+  return true;
+}
+
+bool patch_packet_start(const std::string& path, int serial, int nth, const std::string& bytes) {
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    file = all.str();
+  }
+  auto* data = reinterpret_cast<unsigned char*>(file.data());
+  size_t pos = 0;
+  while (pos + 27 <= file.size() && file.compare(pos, 4, "OggS") == 0) {
+    ogg_page page{};
+    page.header = data + pos;
+    page.header_len = 27 + data[pos + 26];
+    page.body = data + pos + page.header_len;
+    page.body_len = 0;
+    for (long i = 0; i < data[pos + 26]; ++i) page.body_len += data[pos + 27 + i];
+    if (pos + static_cast<size_t>(page.header_len + page.body_len) > file.size()) return false;
+    if (ogg_page_serialno(&page) == serial && !ogg_page_continued(&page) && ogg_page_packets(&page) >= 2 &&
+        static_cast<size_t>(page.body_len) > bytes.size() && nth-- == 0) {
+      std::copy(bytes.begin(), bytes.end(), page.body);
+      ogg_page_checksum_set(&page);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+      return true;
+    }
+    pos += static_cast<size_t>(page.header_len + page.body_len);
+  }
+  return false;
 }
 
 stream_packets read_packets(const std::string& path) {

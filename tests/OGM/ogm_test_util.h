@@ -71,6 +71,17 @@ ogmfixture::summary make_fixture(const std::string& path, const std::vector<std:
                                  const std::string& title = "",
                                  const std::vector<ogmfixture::corruption>& corrupt = {});
 
+// What makes a written Ogg file invalid: a granule below -1, or a page of a stream after the page
+// that ended it. Empty when there is none.
+std::string invalid_pages(const std::string& path);
+// The file has pages, and every stream ends on its last page.
+bool streams_closed(const std::string& path);
+
+// A damaged packet: overwrites the first bytes of the first packet that starts the nth (from 0) page
+// of stream `serial` on which two or more packets end, so that the packet carries no granule of its
+// own; the page's checksum is set again, so readers take the page. False when there is no such page.
+bool patch_packet_start(const std::string& path, int serial, int nth, const std::string& bytes);
+
 // Time base of a stream from its first packet (OGM stream header or Vorbis identification header):
 // time in seconds at the end of granule g, with the stream's start granule.
 struct time_base {

@@ -2,6 +2,8 @@
 // land on the granules the writer put on its pages; OGM length bytes and the stream header block.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ogm_format.h"
 #include "ogm_test_util.h"
 #include "run_process.h"
@@ -80,6 +82,37 @@ TEST(StreamRecord, CarriedGranulesResetTheCountTextKeepsItsStart) {
     text.stamp_packet(&op);
     EXPECT_EQ(op.granulepos, l.stamped) << l.carried;
   }
+}
+
+TEST(StreamRecord, WildLengthBytesAndGranulesStayInRange) {
+  // Seven length bytes announcing 4.6e16 frames: a damaged packet, counted as one frame.
+  stream_record video(1, kind_video);
+  video.rate = 25.0;
+  const std::string wild = std::string("\xc2\x00\x00\x00\x00\x00\x00\xa3", 8) + "xx";
+  ogg_packet op = as_packet(wild, -1, 2);
+  video.stamp_packet(&op);
+  EXPECT_EQ(op.granulepos, 0);
+  op = as_packet(wild, -1, 3);
+  video.stamp_packet(&op);
+  EXPECT_EQ(op.granulepos, 1);
+  // An hour of frames is still believed.
+  const std::string hour = std::string("\x80\x28\x23", 3) + "x";  // 9000 frames
+  op = as_packet(hour, -1, 4);
+  video.stamp_packet(&op);
+  EXPECT_EQ(op.granulepos, 9001);
+
+  // A page granule at the end of the 64-bit range, then durations counted on from it: the count
+  // stops short of the range's end instead of running over it.
+  const std::string frame = "\x48\x03xx";
+  op = as_packet(frame, std::numeric_limits<int64_t>::max(), 5);
+  video.stamp_packet(&op);
+  for (int64_t no = 6; no < 9; ++no) {
+    op = as_packet(frame, -1, no);
+    video.stamp_packet(&op);
+    EXPECT_GT(op.granulepos, int64_t{1} << 61) << no;
+  }
+  // Its time is a large positive one, not a wrapped negative one.
+  EXPECT_GT(granule_to_us(std::numeric_limits<int64_t>::max(), 0, 400000, 1), 0.0);
 }
 
 TEST(OgmFormat, LengthBytesAndDurations) {

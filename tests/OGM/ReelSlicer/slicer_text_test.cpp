@@ -1,6 +1,8 @@
 // Tables for the cutter's text arithmetic: time tokens, time texts, sizes, titles, cut granules.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SlicerOptions.h"
 #include "slicer_text.h"
 
@@ -35,6 +37,44 @@ TEST(SlicerText, TimeTokensReadTheFractionAsDecimal) {
       EXPECT_NEAR(*got, r.ms, 1e-6) << r.token;
     }
   }
+}
+
+TEST(SlicerText, WildValuesAreClampedNotConverted) {
+  // Times and counts that come from damaged inputs or huge arguments: each has a defined answer.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const int64_t min = std::numeric_limits<int64_t>::min();
+  const struct {
+    double ms;
+    const char* text;
+  } times[] = {
+      {1e300, "2147483647:00:00.00000"},
+      {inf, "2147483647:00:00.00000"},
+      {nan, "00:00:00.00000"},
+      {-inf, "00:00:00.00000"},
+      {3723004.5, "01:02:03.00450"},
+  };
+  for (const auto& t : times) EXPECT_EQ(slicer::format_time(t.ms), t.text) << t.ms;
+
+  EXPECT_EQ(slicer::frame_of_time(1e300, 25.0), max);
+  EXPECT_EQ(slicer::frame_of_time(-1e300, 25.0), min);
+  EXPECT_EQ(slicer::frame_of_time(nan, 25.0), 0);
+  EXPECT_EQ(slicer::granule_of_time(1e300, 1e10), int64_t{1} << 62);
+  EXPECT_EQ(slicer::granule_of_time(inf, 25.0), int64_t{1} << 62);
+
+  const struct {
+    const char* text;
+    int64_t bytes;
+  } sizes[] = {
+      {"99999999999999999999", max},
+      {"9000000000000M", max},  // 9e12 MiB do not fit 64 bits
+      {"-9000000000000M", min},
+      {"8796093022207M", int64_t{8796093022207} * 1048576},
+      {"-99999999999999999999K", min},
+  };
+  for (const auto& s : sizes) EXPECT_EQ(slicer::parse_size(s.text), s.bytes) << s.text;
+  EXPECT_EQ(slicer::parse_frame_token("99999999999999999999"), max);
 }
 
 TEST(SlicerText, CutListMixesFramesAndTimes) {

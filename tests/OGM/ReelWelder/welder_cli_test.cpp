@@ -32,24 +32,22 @@ TEST_F(WelderCli, RefusedCommandLines) {
     std::vector<std::string> args;
     const char* error;  // the event line on standard error
     bool usage;
-    bool output_created;
   } cases[] = {
-      {{}, "Error in main \\(ReelWelder\\) @ \\d+ : No input files specified\n", true, false},
-      {{"-o", "out.ogm"}, "Error in main \\(ReelWelder\\) @ \\d+ : No input files specified\n", true, true},
-      // The output already exists when the count of inputs is checked.
+      {{}, "Error in main \\(ReelWelder\\) @ \\d+ : No input files specified\n", true},
+      {{"-o", "out.ogm"}, "Error in main \\(ReelWelder\\) @ \\d+ : No input files specified\n", true},
       {{"-o", "out.ogm", "a.ogm"},
-       "Error in main \\(ReelWelder\\) @ \\d+ : It would be better with at least two input files :\\)\n", true, true},
-      {{"a.ogm", "b.ogm", "-o"}, "Error in parse_args \\(ReelWelder\\) @ \\d+ : -o lacks a filename\n", true, false},
-      {{"a.ogm", "b.ogm"}, "Error in main \\(ReelWelder\\) @ \\d+ : No output file specified \\(-o\\)\n", true, false},
+       "Error in main \\(ReelWelder\\) @ \\d+ : It would be better with at least two input files :\\)\n", true},
+      {{"a.ogm", "b.ogm", "-o"}, "Error in parse_args \\(ReelWelder\\) @ \\d+ : -o lacks a filename\n", true},
+      {{"a.ogm", "b.ogm"}, "Error in main \\(ReelWelder\\) @ \\d+ : No output file specified \\(-o\\)\n", true},
       // Option words match exactly: "-O" is an input name, and it does not exist.
       {{"-o", "out.ogm", "a.ogm", "-O"},
        "Error in InputFile::InputFile \\(InputFile\\) @ \\d+ : Could not open the file \\[-O\\]\n"
        "Error in InputFile::InputFile \\(InputFile\\) @ \\d+ : Process aborted due to previous error\n",
-       false, true},
+       false},
       {{"-o", "no/such/folder/out.ogm", "a.ogm", "b.ogm"},
        "Error in OutputStream::OutputStream \\(OutputStream\\) @ \\d+ : Could not open file no/such/folder/out.ogm "
        "for writing\n",
-       false, false},
+       false},
   };
   for (const auto& c : cases) {
     fs::remove(dir.file("out.ogm"));
@@ -60,7 +58,8 @@ TEST_F(WelderCli, RefusedCommandLines) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.error))) << joined << "\n" << r.err;
     EXPECT_EQ(r.err.find(kUsage) != std::string::npos, c.usage) << joined;
     EXPECT_EQ(r.err.rfind("ReelWelder v0.9a5 - an Ogg Media file merger\n", 0), 0u) << joined;
-    EXPECT_EQ(fs::exists(dir.file("out.ogm")), c.output_created) << joined;
+    // The output is created only once the inputs have been read: a refused run leaves none.
+    EXPECT_FALSE(fs::exists(dir.file("out.ogm"))) << joined;
     EXPECT_EQ(r.out.find("Process finished!"), std::string::npos) << joined;
   }
 }
@@ -72,8 +71,8 @@ TEST_F(WelderCli, HelpEndsLikeASuccessfulRunWhateverFollows) {
                                "Joins the streams of Ogg files one after another, without re-encoding\n\n") +
                        kUsage);
   EXPECT_EQ(r.out, "\nProcess finished!\n");
-  // The output named before "-h" was created; nothing was joined into it.
-  EXPECT_EQ(fs::file_size(dir.file("out.ogm")), 0u);
+  // The output named before "-h" is not created: nothing was joined.
+  EXPECT_FALSE(fs::exists(dir.file("out.ogm")));
 }
 
 TEST_F(WelderCli, AnExistingOutputIsReplaced) {

@@ -1,7 +1,9 @@
 // NumberText: leading-number reading, boolean words, and their written forms.
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 double NumberText::leadingNumber(const QString &text)
 {
@@ -33,7 +35,10 @@ double NumberText::leadingNumber(const QString &text)
 
 int NumberText::leadingInt(const QString &text)
 {
-    return int(std::nearbyint(leadingNumber(text)));
+    // Converting a double beyond the int range is undefined: such numbers stop at its ends.
+    const double rounded = std::nearbyint(leadingNumber(text));
+    return int(std::clamp(rounded, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
 }
 
 std::optional<bool> NumberText::parseBool(const QString &text)

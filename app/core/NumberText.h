@@ -11,7 +11,8 @@ public:
     // The leading decimal number of the text (sign, digits, an optional "." fraction); blanks
     // before it are skipped. A text that does not start with a number reads as 0.
     static double leadingNumber(const QString &text);
-    // leadingNumber rounded to the nearest whole number, halves to even.
+    // leadingNumber rounded to the nearest whole number, halves to even; a number beyond the
+    // int range gives the nearer end of it.
     static int leadingInt(const QString &text);
     // The words True and False in any case, or a whole text that is a number (0 false, else
     // true); anything else has no value.

@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -47,6 +48,25 @@ bool applyRange(const QString &value, int low, int high, int &target)
     return true;
 }
 
+// Left, top, width and height. A place whose far edges or size a QRect cannot hold (beyond the
+// int range) cannot be applied.
+void applyRect(const QStringList &items, std::optional<QRect> &target)
+{
+    const qint64 left = NumberText::leadingInt(items[0]);
+    const qint64 top = NumberText::leadingInt(items[1]);
+    const qint64 width = NumberText::leadingInt(items[2]);
+    const qint64 height = NumberText::leadingInt(items[3]);
+    const auto fits = [](qint64 v) {
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    };
+    const qint64 right = left + width - 1;
+    const qint64 bottom = top + height - 1;
+    // QRect keeps the edges and gives the size as right - left + 1, which must fit too.
+    if (!fits(right) || !fits(bottom) || !fits(right - left) || !fits(bottom - top))
+        return;
+    target = QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+}
+
 QString joinInts(std::initializer_list<int> values)
 {
     QStringList parts;
@@ -73,10 +93,7 @@ void SettingsFile::applyLines(const QStringList &lines, Settings &s, const FileO
 
         if (key == QLatin1String("mainrect=")) {
             if (items.size() >= 4)
-                s.mainRect = QRect(NumberText::leadingInt(items[0]),
-                                   NumberText::leadingInt(items[1]),
-                                   NumberText::leadingInt(items[2]),
-                                   NumberText::leadingInt(items[3]));
+                applyRect(items, s.mainRect);
         } else if (key == QLatin1String("listrect=")) {
             if (items.size() >= 2)
                 s.listPos = QPoint(NumberText::leadingInt(items[0]),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,17 @@ TEST(SettingsFile, ReadingRules)
              s.mp3VolRetainDate = s.mp3RetainDate = s.rmRetainDate = s.wmvRetainDate = true;
          }},
         {{"DoneToFn=5"}, [](Settings &) {}},
+        // Numbers beyond the int range stop at its ends.
+        {{"MciVol=99999999999"}, [](Settings &s) { s.mciVol = std::numeric_limits<int>::max(); }},
+        {{"StepMode=0,-99999999999,4294967296"},
+         [](Settings &s) {
+             s.stepMode = 0;
+             s.stepSizes = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 5};
+         }},
+        {{"PlaySetting=4294967298"}, [](Settings &) {}},
+        // A window place whose far edge lies beyond the int range is skipped.
+        {{"MainRect=2147483000,0,1000,10"}, [](Settings &) {}},
+        {{"MainRect=0,-2147483648,10,0"}, [](Settings &) {}},
         {{"no equals sign", "Unknown=1", "=", ""}, [](Settings &) {}},
         {{"ListDir=" + folder, "ListDirIdx=3"},
          [&](Settings &s) { s.listDir = folder; s.listDirIdx = 3; }},

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Writes the fuzz targets' seed inputs into SEED_DIR/<target>/ (made afresh each time):
+#   fuzz/make-seeds.sh BUILD_DIR [SEED_DIR]
+# BUILD_DIR is the fuzz build (it holds bin/fuzz_seed_writer); SEED_DIR defaults to
+# BUILD_DIR/seeds. The MP3 and MP2 seeds are a few frames each, encoded by ffmpeg.
+set -euo pipefail
+build_dir=${1:?usage: make-seeds.sh BUILD_DIR [SEED_DIR]}
+seed_dir=${2:-$build_dir/seeds}
+
+rm -rf "$seed_dir"
+mkdir -p "$seed_dir"
+"$build_dir/bin/fuzz_seed_writer" "$seed_dir"
+
+mpeg=$seed_dir/mpeg_audio_length
+mkdir -p "$mpeg"
+ffmpeg=${FFMPEG:-/usr/bin/ffmpeg}
+if [[ ! -x "$ffmpeg" ]]; then
+    echo "make-seeds.sh: no ffmpeg at $ffmpeg: the MPEG audio seeds are left out" >&2
+else
+    # encode NAME RATE CHANNELS SECONDS OPTIONS...: a sine tone.
+    encode() {
+        local name=$1 rate=$2 channels=$3 seconds=$4
+        shift 4
+        "$ffmpeg" -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=$seconds" \
+            -ac "$channels" "$@" "$mpeg/$name"
+    }
+    # MPEG-1 layer 3 at a constant rate: ID3v2 tag and Info header, as ffmpeg writes by default.
+    encode cbr-44k-stereo.mp3 44100 2 0.1 -c:a libmp3lame -b:a 128k
+    # Variable rate (Xing header), MPEG-2 rate.
+    encode vbr-22k-mono.mp3 22050 1 0.2 -c:a libmp3lame -q:a 6
+    # No length header and no ID3v2 tag: bare frames.
+    encode bare-48k.mp3 48000 2 0.1 -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0
+    # MPEG-2.5 rate, with an ID3v1 record at the end.
+    encode id3v1-8k.mp3 8000 1 0.3 -c:a libmp3lame -b:a 16k -write_id3v1 1 -metadata title=Seed
+    # Layer 2.
+    encode layer2-32k.mp2 32000 1 0.1 -c:a mp2 -b:a 64k
+    cp "$mpeg/id3v1-8k.mp3" "$seed_dir/id3v1/"
+fi
+
+for dir in "$seed_dir"/*/; do
+    printf '%-20s %3d seeds\n' "$(basename "$dir")" "$(find "$dir" -type f | wc -l)"
+done

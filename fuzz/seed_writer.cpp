@@ -1,0 +1,218 @@
+// fuzz_seed_writer OUTPUT_FOLDER: writes the seed inputs of the fuzz targets into
+// OUTPUT_FOLDER/<target>/, made by the tests' fixture writers (WAV, MIDI) and by the program's
+// own writers (Trimvale.ini, List.ini, Tags.ini, .plt lines, ID3v1 records). The MP3 seeds come
+// from ffmpeg (make-seeds.sh).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
+#include "core/TextFile.h"
+#include "lists/ListIniFile.h"
+#include "lists/ListModel.h"
+#include "midi_writer.h"
+#include "process/Id3v1.h"
+#include "process/TagSets.h"
+#include "process/TagsIniFile.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+using testsupport::writeFile;
+
+namespace {
+
+fs::path gRoot;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = gRoot / target;
+    fs::create_directories(folder);
+    writeFile((folder / name).string(), bytes);
+}
+
+void seed(const std::string& target, const std::string& name, const QByteArray& bytes) {
+    seed(target, name, bytes.toStdString());
+}
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// ---- wav_header: riffclip's -start and -end as two floats, then the WAV file.
+
+std::string times(float start, float end) {
+    std::string out(8, '\0');
+    std::memcpy(out.data(), &start, 4);
+    std::memcpy(out.data() + 4, &end, 4);
+    return out;
+}
+
+void wavSeeds() {
+    using namespace testsupport;
+    WavSpec stereo;
+    WavSpec mono8;
+    mono8.channels = 1;
+    mono8.bitsPerSample = 8;
+    mono8.sampleRate = 8000;
+    WavSpec extensible;
+    extensible.formatTag = 0xFFFE;
+    extensible.fmtSize = 40;
+    extensible.channels = 6;
+    extensible.bitsPerSample = 24;
+    WavSpec odd;
+    odd.channels = 3;
+    odd.bitsPerSample = 12;
+    odd.sampleRate = 11025;
+    WavSpec fmt18 = stereo;
+    fmt18.fmtSize = 18;
+
+    seed("wav_header", "canonical.wav", times(0.001f, 0.002f) + canonicalWav(stereo, patternBytes(400, 1)));
+    seed("wav_header", "mono8.wav", times(0.0f, 1.0f) + canonicalWav(mono8, patternBytes(99, 2)));
+    seed("wav_header", "extensible.wav",
+         times(0.0f, 0.0001f) + riffWave({fmtChunk(extensible), chunk("data", patternBytes(360, 3))}));
+    seed("wav_header", "odd-frame.wav", times(-1.0f, 5.0f) + canonicalWav(odd, patternBytes(91, 4)));
+    seed("wav_header", "list-before-data.wav",
+         times(0.0005f, 0.001f) + riffWave({fmtChunk(fmt18), chunk("LIST", "INFOISFT" + le32(5) + "test"),
+                                            chunk("data", patternBytes(200, 5)), chunk("id3 ", "x")}));
+    seed("wav_header", "data-size-past-end.wav",
+         times(0.0f, 100.0f) + riffWave({fmtChunk(stereo), chunkWithSize("data", 100000, patternBytes(64, 6))}));
+    seed("wav_header", "data-before-fmt.wav",
+         times(0.0f, 1.0f) + riffWave({chunk("data", patternBytes(16, 7)), fmtChunk(stereo)}));
+    seed("wav_header", "data-size-cut.wav", times(0.0f, 1.0f) + riffWave({fmtChunk(stereo)}) + std::string("data\x10", 5));
+}
+
+// ---- midi_reader: the cut's start and length in 1/16 seconds (16-bit each), then the file.
+
+std::string cutTimes(double start, double length) {
+    const unsigned s = unsigned(start * 16), l = unsigned(length * 16);
+    return std::string{char(s & 0xFF), char(s >> 8), char(l & 0xFF), char(l >> 8)};
+}
+
+void midiSeeds() {
+    using namespace testsupport::midi;
+    const std::string melody = track({tempo(0, 500000), name(0, "melody"), program(0, 0, 5),
+                                      control(0, 0, 7, 100), on(0, 0, 60), off(240, 0, 60),
+                                      on(240, 0, 64), on(360, 0, 67), off(480, 0, 64),
+                                      off(600, 0, 67), tempo(480, 250000), on(720, 0, 72),
+                                      off(960, 0, 72)},
+                                     1000);
+    seed("midi_reader", "format0.mid", cutTimes(0.25, 0.5) + midiFile(0, 480, {melody}));
+
+    const std::string conductor = track({tempo(0, 600000), name(0, "tempo"),
+                                         {0, bytes({0xFF, 0x58, 4, 4, 2, 24, 8})},
+                                         {0, bytes({0xFF, 0x59, 2, 0, 0})}, tempo(96, 400000)},
+                                        384);
+    const std::string drums = track({program(0, 9, 0), control(10, 9, 121, 0), on(12, 9, 36, 90),
+                                     off(24, 9, 36), on(48, 9, 38), off(60, 9, 38),
+                                     {72, bytes({0xF0, 3, 0x7E, 0x7F, 0xF7})},
+                                     {80, bytes({0xE9, 0, 64})}, {90, bytes({0xD9, 50})},
+                                     {100, bytes({0xA9, 38, 20})}, on(200, 9, 42), off(380, 9, 42)},
+                                    384);
+    seed("midi_reader", "format1.mid", cutTimes(0.1, 0.4) + midiFile(1, 96, {conductor, drums}));
+    seed("midi_reader", "format1-long-cut.mid", cutTimes(0.0, 60.0) + midiFile(1, 96, {conductor, drums}));
+    // A chunk the reader skips, and a track without an End of Track.
+    const std::string unended = vlq(0) + bytes({0x90, 60, 100}) + vlq(60) + bytes({60, 0});
+    seed("midi_reader", "extra-chunk.mid",
+         cutTimes(0.0, 1.0) + "MThd" + be(6, 4) + be(1, 2) + be(1, 2) + be(120, 2) + "XFIH" + be(3, 4) +
+             "abc" + "MTrk" + be(std::uint32_t(unended.size()), 4) + unended);
+}
+
+// ---- settings_reader: every text file the program reads, as it writes them.
+
+QByteArray crlf(const QStringList& lines) {
+    return (lines.join(u("\r\n")) + u("\r\n")).toUtf8();
+}
+
+void textSeeds() {
+    Settings settings;
+    settings.mainRect = QRect(120, 240, 6000, 4500);
+    settings.listPos = QPoint(-15, 300);
+    settings.listDir = u("/tmp/");
+    settings.listDirIdx = 3;
+    settings.stepMode = 2;
+    settings.stepSizes = {1, 10, 25};
+    settings.mp3TagsAuto = true;
+    const QStringList settingsLines = SettingsFile::lines(settings);
+    seed("settings_reader", "Trimvale.ini", crlf(settingsLines));
+    seed("settings_reader", "Trimvale-default.ini", crlf(SettingsFile::lines(Settings())));
+    seed("settings_reader", "Trimvale-lf.ini", settingsLines.join(u("\n")).toUtf8());
+
+    ListModel model;
+    model.addAtEnd = true;
+    const QStringList entries[] = {
+        {u("/m/a.mpg∥120-480 900-1300"), u("/m/b.mp3")},
+        {},
+        {u("/m/c.ogm"), u("/影片/d∥e.wmv∥0-25"), u("/m/e.wav∥5-9")},
+        {u("D:\\音樂\\歌曲.mp3∥25-75")},
+    };
+    for (int list = 0; list < ListModel::PlaylistCount; ++list) {
+        model.showPage(list);
+        for (const QString& e : entries[list])
+            model.addAsUser(e, false);
+        model.box(list).selected = int(entries[list].size()) - 1;
+    }
+    model.showPage(2);
+    const QStringList listIni = ListIniFile::lines(model);
+    seed("settings_reader", "List.ini", crlf(listIni));
+    // Written by the Windows program: Big5, CR LF.
+    seed("settings_reader", "List-big5.ini", TextFile::encodeLegacy(listIni.join(u("\r\n"))));
+    seed("settings_reader", "list.plt", crlf(model.entryTexts(2)));
+    seed("settings_reader", "list.m3u",
+         QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Song\r\n/m/song.mp3\r\n\r\n  /m/other.mp3  \r"));
+
+    TagSets tags;
+    tags.mp3Default = {u("標題"), u("Artist"), u("Album"), u("1999"), u("comment"), 17};
+    tags.rmDefault = {u("rm title"), u("author"), u("(c)"), u("description"), u("comment"), 2};
+    tags.wmvDefault = {u("wmv title"), u("作者"), u("(c)"), u("description"), u("3")};
+    const QStringList tagLines = TagsIniFile::lines(tags);
+    seed("settings_reader", "Tags.ini", crlf(tagLines));
+    seed("settings_reader", "Tags-big5.ini", TextFile::encodeLegacy(tagLines.join(u("\r\n"))));
+}
+
+// ---- id3v1: records as the program writes them, one as the Windows program wrote it, and a
+// record at the end of a longer file.
+
+void id3v1Seeds() {
+    seed("id3v1", "ascii.tag",
+         Id3v1::buildRecord({u("Title"), u("Artist"), u("Album"), u("2001"), u("A comment"), 12}));
+    seed("id3v1", "utf8.tag",
+         Id3v1::buildRecord({u("標題標題標題標題標題標題"), u("歌手"), u("專輯"), u("二〇〇一"), u(""), -1}));
+    QByteArray big5 = Id3v1::buildRecord({u("x"), u("y"), u("z"), u("1990"), u(""), 147});
+    const QByteArray legacyTitle = TextFile::encodeLegacy(u("中文標題"));
+    big5.replace(3, legacyTitle.size(), legacyTitle);
+    seed("id3v1", "big5.tag", big5);
+    QByteArray zeros = Id3v1::buildRecord({u("short"), u(""), u(""), u(""), u("c"), 255});
+    zeros[10] = '\0';
+    seed("id3v1", "nul-in-title.tag", zeros);
+    seed("id3v1", "after-audio.mp3",
+         QByteArray::fromStdString(testsupport::patternBytes(300, 9)) +
+             Id3v1::buildRecord({u("T"), u("A"), u("L"), u("Y"), u("C"), 0}));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: fuzz_seed_writer output-folder\n");
+        return 2;
+    }
+    gRoot = argv[1];
+    try {
+        wavSeeds();
+        midiSeeds();
+        textSeeds();
+        id3v1Seeds();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_seed_writer: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
+class MediaSplitModel;
 class PlayerPort;
 class RangeList;
 
@@ -40,4 +43,8 @@ public:
     virtual void saveFile(const QString &path) = 0;
     // The add-at-end option changed in the playlist window; the main menu shows the same tick.
     virtual void addAtEndChanged(bool /*on*/) {}
+    // "執行多媒體切割" with the page's inputs; "執行多媒體合併" with the join list's paths in
+    // order (`select` selects the entry that fails the checks).
+    virtual void runMediaSplit(const MediaSplitModel & /*model*/) {}
+    virtual void runMediaJoin(const QStringList & /*paths*/, const std::function<void(int)> & /*select*/) {}
 };

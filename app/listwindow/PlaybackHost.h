@@ -16,6 +16,11 @@ public:
 
     void setSaveFile(std::function<void(const QString &)> save) { m_saveFile = std::move(save); }
     void setAddAtEndHandler(std::function<void(bool)> handler) { m_addAtEnd = std::move(handler); }
+    void setMediaSplit(std::function<void(const MediaSplitModel &)> run) { m_mediaSplit = std::move(run); }
+    void setMediaJoin(std::function<void(const QStringList &, const std::function<void(int)> &)> run)
+    {
+        m_mediaJoin = std::move(run);
+    }
 
     PlayerPort &player() override;
     RangeList &ranges() override;
@@ -28,9 +33,21 @@ public:
     void playModeChanged() override;
     void saveFile(const QString &path) override;
     void addAtEndChanged(bool on) override;
+    void runMediaSplit(const MediaSplitModel &model) override
+    {
+        if (m_mediaSplit)
+            m_mediaSplit(model);
+    }
+    void runMediaJoin(const QStringList &paths, const std::function<void(int)> &select) override
+    {
+        if (m_mediaJoin)
+            m_mediaJoin(paths, select);
+    }
 
 private:
     PlaybackControl &m_pc;
     std::function<void(const QString &)> m_saveFile;
     std::function<void(bool)> m_addAtEnd;
+    std::function<void(const MediaSplitModel &)> m_mediaSplit;
+    std::function<void(const QStringList &, const std::function<void(int)> &)> m_mediaJoin;
 };

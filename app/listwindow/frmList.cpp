@@ -1,6 +1,7 @@
 // frmList: the window frame — strips, page changes, hint line, menus, keys, settings and the
 // playlist port the main window's playback calls.
 #include "frmList.h"
+#include "pages/MediaSplitPage.h"
 
 #include "ListBoxView.h"
 #include "core/Settings.h"
@@ -185,6 +186,8 @@ void frmList::buildMenus()
         a->setEnabled(false);
         mnuRun << a;
     }
+    connect(mnuRun[0], &QAction::triggered, this, [this] { mnuRunMediaJoin_Click(); });
+    connect(mnuRun[1], &QAction::triggered, this, [this] { mnuRunMediaSplit_Click(); });
 }
 
 void frmList::buildStrips()
@@ -212,7 +215,10 @@ void frmList::buildStrips()
                 page = buildBrowserPage();
             else if (code == WorkPage::MediaJoin)
                 page = buildListPage(ListModel::MediaJoinList);
-            else if (code == WorkPage::FileJoin)
+            else if (code == WorkPage::MediaSplit) {
+                page = m_mediaSplit = new MediaSplitPage(m_prompter, tab);
+                connect(m_mediaSplit, &MediaSplitPage::changed, this, [this] { refreshRunCommands(); });
+            } else if (code == WorkPage::FileJoin)
                 page = buildListPage(ListModel::FileJoinList);
             else
                 page = new QWidget(tab);   // filled by the processing pages
@@ -318,8 +324,17 @@ void frmList::refreshMenus()
     for (int i = 0; i < mnuLineFmt.size(); ++i)
         mnuLineFmt[i]->setChecked(i == m_model.lineFormat());
     mnuToListEnd->setChecked(m_model.addAtEnd);
+    refreshRunCommands();
+}
+
+void frmList::refreshRunCommands()
+{
+    // Each run command only on its page and while its inputs allow it.
+    const int code = workArea();
     for (QAction *a : mnuRun)
-        a->setEnabled(false);   // no processing page is built yet
+        a->setEnabled(false);
+    mnuRun[0]->setEnabled(code == WorkPage::MediaJoin && !m_model.box(ListModel::MediaJoinList).lines.isEmpty());
+    mnuRun[1]->setEnabled(code == WorkPage::MediaSplit && m_mediaSplit && m_mediaSplit->canRun());
 }
 
 // ---- menus ----
@@ -486,6 +501,21 @@ void frmList::setPlayMode(int mode)
 void frmList::showPlaylist()
 {
     changeToTab(0, m_model.lastShownPlaylist(), true);
+}
+
+void frmList::mnuRunMediaJoin_Click()
+{
+    const QStringList paths = m_model.box(ListModel::MediaJoinList).lines;
+    m_host.runMediaJoin(paths, [this](int index) {
+        changeToPage(WorkPage::MediaJoin, false);
+        select(index);
+    });
+}
+
+void frmList::mnuRunMediaSplit_Click()
+{
+    if (m_mediaSplit)
+        m_host.runMediaSplit(m_mediaSplit->model());
 }
 
 void frmList::showWorkPage(int code)

@@ -15,6 +15,7 @@
 
 class LumoButton;
 class LumoTab;
+class MediaSplitPage;
 class ListBoxView;
 class ListHost;
 class ListModel;
@@ -55,6 +56,13 @@ public:
     void changeToTab(int strip, int page, bool focus);
     // changeToTab for the page of a work-area code.
     void changeToPage(WorkPage::Code code, bool focus);
+    // The page "多媒體切割".
+    MediaSplitPage *mediaSplitPage() const { return m_mediaSplit; }
+    // "執行多媒體合併" and "執行多媒體切割".
+    void mnuRunMediaJoin_Click();
+    void mnuRunMediaSplit_Click();
+    // Enables each run command on its page while its inputs allow it.
+    void refreshRunCommands();
     int shownStrip() const { return m_strip; }
     int workArea() const;
     LumoTab *tabStrip(int strip) const { return m_tabs.at(strip); }
@@ -201,6 +209,7 @@ private:
 
     QStackedWidget *m_stripStack = nullptr;
     QList<LumoTab *> m_tabs;
+    MediaSplitPage *m_mediaSplit = nullptr;
     std::array<ListBoxView *, 6> m_lists{};
     QLabel *m_lblNote = nullptr;
     QWidget *m_buttonRow = nullptr;

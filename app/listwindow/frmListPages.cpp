@@ -170,6 +170,7 @@ void frmList::updateListButtons()
     const bool playlist = WorkPage::isPlaylistPage(code);
     set("mbPlay", (playlist && sel) || (browser && fileSel));
     set("mbRndPlay", (playlist && n > 0) || (browser && !m_browser.files().isEmpty()));
+    refreshRunCommands();
 }
 
 void frmList::addCurrentFileTo(int list)

@@ -13,6 +13,8 @@
 #include "frmMain.h"
 
 #include "cut/CutEngine.h"
+#include "cut/MediaJoinJob.h"
+#include "cut/MediaSplitJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 #include "lists/SettingsStore.h"
@@ -209,6 +211,12 @@ void MainSession::settlePaths()
         m_main->statusLine()->setText(label);
     });
     m_listHost->setSaveFile([this](const QString &path) { m_engine->saveFile(path, true); });
+    m_listHost->setMediaSplit([this](const MediaSplitModel &model) {
+        MediaSplitJob(*m_engine, m_main->playback()).run(model);
+    });
+    m_listHost->setMediaJoin([this](const QStringList &paths, const std::function<void(int)> &select) {
+        MediaJoinJob(*m_engine, m_main->playback()).run(paths, select);
+    });
     m_list->setTempFolder(toolFolder);
     m_engine->setSavedNotice([this](const QStringList &paths) { m_main->showSavedNotice(paths); });
     m_cap->setSavedHandler([this](const QString &path) {

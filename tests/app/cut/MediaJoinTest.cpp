@@ -68,7 +68,8 @@ TEST_P(MediaJoinTest, ThreePartsJoinInListOrder)
 
 INSTANTIATE_TEST_SUITE_P(Families, MediaJoinTest,
                          ::testing::Values(Family{"mp3", 0.06}, Family{"mp2", 0.06}, Family{"ogg", 0.05},
-                                           Family{"wav", 0.001}, Family{"mpg", 0.5}, Family{"ac3", 0.07}),
+                                           Family{"wav", 0.001}, Family{"mpg", 0.5}, Family{"ac3", 0.07},
+                                           Family{"wmv", 1.25}, Family{"rm", 1.1}),
                          [](const auto &info) { return std::string(info.param.ext); });
 
 TEST_F(SaveFixture, MediaJoinRefusalsAndTheMp3Record)

@@ -8,6 +8,8 @@
 #include "QtPrompter.h"
 #include "frmBuzy.h"
 #include "frmMain.h"
+#include "listwindow/frmList.h"
+#include "listwindow/pages/MediaSplitPage.h"
 #include "player/MCI.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -312,3 +316,62 @@ std::string familyName(const ::testing::TestParamInfo<const char *> &info) { ret
 INSTANTIATE_TEST_SUITE_P(Families, ReadOnlyProgramFolder, ::testing::Values("ogm", "mp3", "rm"), familyName);
 
 }  // namespace
+
+// The media split and join pages as a user drives them: the main window's menu shows the page,
+// the measuring player reads the length, three equal parts are cut, and the media join list
+// joins them back, every dialog answered as a person would.
+TEST(MediaPagesFromTheMenus, ThreeEqualPartsAndBackAgain)
+{
+    QTemporaryDir appDir, mediaDir;
+    ASSERT_TRUE(appDir.isValid() && mediaDir.isValid());
+    const QString source = mediaDir.path() + "/整 首.mp3";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=f=440:sample_rate=44100:d=12", "-c:a", "libmp3lame", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString parts = mediaDir.path() + "/parts", joined = mediaDir.path() + "/joined.mp3";
+    QDir().mkpath(parts);
+    auto session = startSession(appDir.path() + "/", appDir.path() + "/",
+                                QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/", source);
+    const auto duration = [](const QString &path) {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+        return p.waitForFinished(60000) && p.exitCode() == 0 ? p.readAllStandardOutput().trimmed().toDouble() : -1.0;
+    };
+
+    session->mainWindow().menus().mnuMediaSplit->trigger();
+    frmList *list = session->playlistWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->workArea(), 11);
+    MediaSplitPage *page = list->mediaSplitPage();
+    page->txtMdSplit()->setText(source);
+    EXPECT_EQ(page->lblMdLen()->text(), QStringLiteral("多媒體屬性：未確認"));
+    EXPECT_FALSE(list->mnuRun[1]->isEnabled());
+    page->cmdMdCheck()->click();
+    ASSERT_TRUE(page->model().measured().has_value());
+    EXPECT_NEAR(*page->model().measured(), 12, 0.1);
+    QTest::keyClicks(page->txtMdSpEq(0), "3x.");   // only the digit gets in
+    EXPECT_EQ(page->txtMdSpEq(0)->text(), QStringLiteral("3"));
+    ASSERT_TRUE(list->mnuRun[1]->isEnabled());
+    {
+        AutoAnswer answers(parts);
+        answers.prompter = &session->prompter();
+        list->mnuRun[1]->trigger();
+        EXPECT_EQ(answers.boxes.size(), 2) << answers.boxes.join("\n---\n").toStdString();   // confirm, tags
+    }
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(duration(parts + QStringLiteral("/split_00%1.mp3").arg(i)), 4, 0.1) << i;
+
+    list->changeToPage(WorkPage::MediaJoin, false);
+    for (int i = 1; i <= 3; ++i)
+        session->listModel().addToList(parts + QStringLiteral("/split_00%1.mp3").arg(i), false, true);
+    list->refreshRunCommands();
+    ASSERT_TRUE(list->mnuRun[0]->isEnabled());
+    {
+        AutoAnswer answers(joined);
+        answers.prompter = &session->prompter();
+        list->mnuRun[0]->trigger();
+    }
+    EXPECT_NEAR(duration(joined), 12, 0.15);
+    endSession(session);
+}

@@ -1,0 +1,90 @@
+// The page "多媒體切割" on its own: the measurement (by the player, or typed in when the player
+// cannot tell), the key filter of the number boxes and the texts that follow every change.
+#include "RecordingPrompter.h"
+#include "pages/MediaSplitPage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class MediaSplitPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.path() + QStringLiteral("/a b.mp3");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100 * 1024, '\0'));   // 100 KB
+    }
+    QTemporaryDir dir;
+    QString file;
+    RecordingPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(MediaSplitPageTest, ALengthThePlayerCannotTellIsTypedIn)
+{
+    MediaSplitPage page(prompter);
+    page.setMeasurer([](const QString &) { return std::nullopt; });
+    EXPECT_FALSE(page.cmdMdCheck()->isEnabled()) << "no file named yet";
+    page.txtMdSplit()->setText(file);
+    EXPECT_TRUE(page.cmdMdCheck()->isEnabled());
+
+    // Cancelled: still unmeasured.
+    prompter.answers = {Prompter::Answer::Cancel};
+    page.cmdMdCheck()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
+    EXPECT_TRUE(prompter.shown[0].text.startsWith(QStringLiteral("無法取得指定檔案的相關資訊！\r\n\r\n") + file));
+    EXPECT_EQ(page.lblMdLen()->text(), QStringLiteral("多媒體屬性：未確認"));
+
+    // Typed in: 50 s; a number that is not one is refused.
+    for (const auto &[typed, label] : {std::pair{QStringLiteral("abc"), QStringLiteral("多媒體屬性：未確認")},
+                                       std::pair{QStringLiteral("50"), QStringLiteral("多媒體屬性：播放長度 50 秒 = 大小 100 KB")}}) {
+        prompter.answers = {Prompter::Answer::Ok};
+        prompter.inputs = {typed};
+        page.cmdMdCheck()->click();
+        EXPECT_EQ(prompter.asked.last().defaultText, QStringLiteral("60.99"));
+        EXPECT_EQ(page.lblMdLen()->text(), label);
+    }
+    // A new file name forgets the measurement.
+    page.txtMdSplit()->setText(file + QStringLiteral(" "));
+    EXPECT_EQ(page.lblMdLen()->text(), QStringLiteral("多媒體屬性：未確認"));
+}
+
+TEST_F(MediaSplitPageTest, NumberBoxesTakeDigitsAndPointsWhereAllowed)
+{
+    MediaSplitPage page(prompter);
+    page.setMeasurer([](const QString &) { return 50.0; });
+    page.txtMdSplit()->setText(file);
+    page.cmdMdCheck()->click();
+    bool runnable = false;
+    QObject::connect(&page, &MediaSplitPage::changed, [&] { runnable = page.canRun(); });
+
+    QTest::keyClicks(page.txtMdSpEq(0), "1.5-x");   // parts: whole numbers only
+    EXPECT_EQ(page.txtMdSpEq(0)->text(), QStringLiteral("15"));
+    EXPECT_EQ(page.txtMdSpEq(0)->toolTip(), QString());
+    EXPECT_TRUE(runnable);
+    EXPECT_EQ(page.picNoteMd(0)->text(), QStringLiteral("最小切割數 002\n最大切割數 020\n目前切割數 015"));
+    QTest::keyClick(page.txtMdSpEq(0), Qt::Key_Backspace);
+    QTest::keyClick(page.txtMdSpEq(0), Qt::Key_Backspace);
+    EXPECT_FALSE(runnable);
+
+    page.optMdSplit(5)->setChecked(true);
+    QTest::keyClicks(page.txtMdSpFrom(2), "12.5");
+    QTest::keyClicks(page.txtMdSpEnd(2), "62.5");
+    EXPECT_EQ(page.txtMdSpFrom(2)->toolTip(), QStringLiteral("允許有小數點"));
+    EXPECT_TRUE(runnable);
+    EXPECT_EQ(page.picNoteMd(1)->text(), QStringLiteral("目前指定區段有\n25 秒\n50 KB\n佔全部 50.00 %"));
+}

@@ -1,7 +1,7 @@
 // fuzz_seed_writer OUTPUT_FOLDER: writes the seed inputs of the fuzz targets into
 // OUTPUT_FOLDER/<target>/, made by the tests' fixture writers (WAV, MIDI) and by the program's
-// own writers (Trimvale.ini, List.ini, Tags.ini, .plt lines, ID3v1 records). The MP3 seeds come
-// from ffmpeg (make-seeds.sh).
+// own writers (Trimvale.ini, List.ini, Tags.ini, .plt lines, ID3v1 records), and Ogg Media files
+// by the Ogg tests' fixture writer. The MP3 seeds come from ffmpeg (make-seeds.sh).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "lists/ListIniFile.h"
 #include "lists/ListModel.h"
 #include "midi_writer.h"
+#include "ogm_fixture.h"
 #include "process/Id3v1.h"
 #include "process/TagSets.h"
 #include "process/TagsIniFile.h"
@@ -197,6 +198,124 @@ void id3v1Seeds() {
              Id3v1::buildRecord({u("T"), u("A"), u("L"), u("Y"), u("C"), 0}));
 }
 
+// ---- ogg_slicer: 22 option bytes (flags, cut tokens, split size, four cut values; see
+// ogg_slicer_fuzzer.cpp), then the Ogg file. ogg_welder_scan: one flag byte, then the file. The
+// files are small, so that the fuzzer's mutations reach every page of them.
+
+std::string ogmFile(const ogmfixture::description& d) {
+    const std::string path = (gRoot / "fixture.ogm").string();
+    ogmfixture::write_file(d, path);
+    std::string bytes = testsupport::readFile(path);
+    fs::remove(path);
+    return bytes;
+}
+
+ogmfixture::stream_spec smallVideo(int frames, int keyInterval) {
+    ogmfixture::stream_spec v;
+    v.type = ogmfixture::stream_type::video;
+    v.frames = frames;
+    v.key_interval = keyInterval;
+    v.frame_size = 24;
+    v.key_size = 60;
+    v.width = 160;
+    v.height = 120;
+    // A page every few frames: the byte counts the cut planning compares grow from frame to frame.
+    v.page_fill = 80;
+    return v;
+}
+
+ogmfixture::stream_spec smallVorbis(double seconds) {
+    ogmfixture::stream_spec a;
+    a.type = ogmfixture::stream_type::vorbis;
+    a.rate = 11025;
+    a.channels = 1;
+    a.seconds = seconds;
+    return a;
+}
+
+ogmfixture::stream_spec smallText(double seconds) {
+    ogmfixture::stream_spec t;
+    t.type = ogmfixture::stream_type::text;
+    t.seconds = seconds;
+    return t;
+}
+
+struct slicerCut {
+    std::int32_t value;
+    bool time;
+};
+
+// flags: bit 0 -f, bit 1 -s, bit 2 checksums left alone, bits 4-7 -n.
+std::string slicerOptions(std::uint8_t flags, std::int32_t splitSize, const std::vector<slicerCut>& cuts) {
+    std::uint8_t tokens = std::uint8_t(cuts.size());
+    std::string values;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const slicerCut c = i < cuts.size() ? cuts[i] : slicerCut{0, false};
+        if (c.time)
+            tokens |= std::uint8_t(0x10 << i);
+        values += testsupport::le32(std::uint32_t(c.value));
+    }
+    return std::string{char(flags), char(tokens)} + testsupport::le32(std::uint32_t(splitSize)) + values;
+}
+
+void oggSeeds() {
+    using namespace ogmfixture;
+    // Video at 25 fps, a key frame every 10, with a Vorbis stream and a text stream.
+    description full;
+    full.title = "Seed";
+    full.streams = {smallVideo(50, 10), smallVorbis(2.0), smallText(4.0)};
+    const std::string fullFile = ogmFile(full);
+    // With chapters on the video stream's comment header.
+    description chapters;
+    chapters.title = "Chapters - Part 1";
+    chapters.chapters = {{"00:00:00.000", "Start"}, {"00:00:00.800", "Middle"}, {"00:00:01.500", "End"}};
+    chapters.streams = {smallVideo(40, 8), smallText(4.0)};
+    const std::string chapterFile = ogmFile(chapters);
+    // 23.976 fps, two length bytes per packet, long pages holding many packets.
+    description packed;
+    ogmfixture::stream_spec packedVideo = smallVideo(60, 12);
+    packedVideo.fps = 23.976;
+    packedVideo.length_bytes = 2;
+    packedVideo.page_fill = 1000;
+    packed.streams = {packedVideo};
+    const std::string packedFile = ogmFile(packed);
+    // Vorbis alone: no video to index.
+    description vorbisOnly;
+    vorbisOnly.streams = {smallVorbis(1.0)};
+    const std::string vorbisFile = ogmFile(vorbisOnly);
+    // PCM audio in OGM framing and a text stream, no video.
+    description pcm;
+    ogmfixture::stream_spec audio;
+    audio.type = stream_type::audio;
+    audio.rate = 8000;
+    audio.channels = 1;
+    audio.seconds = 0.5;
+    audio.packet_samples = 400;
+    pcm.streams = {audio, smallText(4.0)};
+    const std::string pcmFile = ogmFile(pcm);
+
+    // -f: throw frames 0-11, keep to 1.8 s, throw the rest.
+    seed("ogg_slicer", "list-frame-time.ogm",
+         slicerOptions(0x01, 0, {{12, false}, {1800, true}}) + fullFile);
+    // -s with -n 3.
+    seed("ogg_slicer", "size-limit.ogm", slicerOptions(0x32, 1200, {}) + fullFile);
+    // -f with four entries in times, and -s inside the kept stretches.
+    seed("ogg_slicer", "list-and-size.ogm",
+         slicerOptions(0x03, 500, {{200, true}, {700, true}, {900, true}, {1400, true}}) + chapterFile);
+    // -f whose first kept stretch (frame 5 to frame 5) is empty.
+    seed("ogg_slicer", "list-mended.ogm",
+         slicerOptions(0x01, 0, {{5, false}, {5, false}, {13, false}, {30, false}}) + chapterFile);
+    seed("ogg_slicer", "packed-size.ogm", slicerOptions(0x02, 700, {}) + packedFile);
+    seed("ogg_slicer", "packed-list.ogm", slicerOptions(0x01, 0, {{24, false}, {2000, true}, {-1, false}}) + packedFile);
+    seed("ogg_slicer", "no-video.ogg", slicerOptions(0x01, 0, {{10, false}}) + vorbisFile);
+
+    seed("ogg_welder_scan", "video-vorbis-text.ogm", std::string(1, '\0') + fullFile);
+    seed("ogg_welder_scan", "chapters.ogm", std::string(1, '\0') + chapterFile);
+    seed("ogg_welder_scan", "packed.ogm", std::string(1, '\0') + packedFile);
+    seed("ogg_welder_scan", "vorbis.ogg", std::string(1, '\0') + vorbisFile);
+    seed("ogg_welder_scan", "pcm-text.ogm", std::string(1, '\0') + pcmFile);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +329,7 @@ int main(int argc, char** argv) {
         midiSeeds();
         textSeeds();
         id3v1Seeds();
+        oggSeeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seed_writer: %s\n", e.what());
         return 1;

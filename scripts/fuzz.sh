@@ -3,8 +3,8 @@
 # seed inputs, and runs each target in turn for the given time:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS defaults to 600 per target; TARGET names (wav_header, midi_reader, settings_reader,
-# id3v1, mpeg_audio_length) default to all. JOBS sets the build's parallel jobs (default: the
-# number of cores); FUZZ_BUILD_DIR the build folder.
+# id3v1, mpeg_audio_length, ogg_slicer, ogg_welder_scan) default to all. JOBS sets the build's
+# parallel jobs (default: the number of cores); FUZZ_BUILD_DIR the build folder.
 #
 # In the build folder: corpus/<target>/ keeps what the fuzzer learnt from one run to the next,
 # findings/<target>/ the inputs that crashed or broke a check (crash-*, leak-*, timeout-*, oom-*),
@@ -17,14 +17,15 @@ jobs=${JOBS:-$(nproc)}
 seconds=${1:-600}
 [[ $# -gt 0 ]] && shift
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(wav_header midi_reader settings_reader id3v1 mpeg_audio_length)
+[[ ${#targets[@]} -eq 0 ]] && targets=(wav_header midi_reader settings_reader id3v1 mpeg_audio_length ogg_slicer
+                                      ogg_welder_scan)
 
-# Optimised with debug information, assertions kept. OGM/ is left out: no target reads Ogg yet.
+# Optimised with debug information, assertions kept.
 cmake -S "$root" -B "$build_dir" \
     -DCMAKE_C_COMPILER="${CC:-clang}" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DTRIMVALE_FUZZ=ON -DTRIMVALE_BUILD_TESTS=OFF -DTRIMVALE_PARTS="tools;platform;app;outside"
+    -DTRIMVALE_FUZZ=ON -DTRIMVALE_BUILD_TESTS=OFF -DTRIMVALE_PARTS="tools;OGM;platform;app;outside"
 cmake --build "$build_dir" --target fuzz_all -j "$jobs"
 bash "$root/fuzz/make-seeds.sh" "$build_dir"
 

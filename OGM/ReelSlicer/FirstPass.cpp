@@ -94,7 +94,7 @@ void FirstPass::process_header_page(ogg_page* page) {
   stream_header header;
   if ((first.packet[0] & 7) == 1 && first.bytes > 56 && std::strncmp(reinterpret_cast<const char*>(first.packet) + 1, "video", 5) == 0 &&
       stream_header::from_packet(first, &header)) {
-    if (video_serial_ >= 0) {
+    if (has_video_) {
       report_error(op, mod(), __LINE__, "Sorry but the program found at least 2 video streams!\nThere can be only one!\n");
       raise_abort(op, mod(), __LINE__);
     }
@@ -105,6 +105,7 @@ void FirstPass::process_header_page(ogg_page* page) {
     }
     video_header_ = header;
     video_serial_ = serial;
+    has_video_ = true;
     fps_ = static_cast<double>(header.samples_per_unit) * 10000000.0 / static_cast<double>(header.time_unit);
     t.current_granule = -1;
     t.start_granule = 0;

@@ -38,7 +38,8 @@ class FirstPass {
   void run(InputStream& input, int64_t progress_step);
 
   const std::vector<video_frame>& frames() const { return frames_; }
-  bool has_video() const { return video_serial_ >= 0; }
+  bool has_video() const { return has_video_; }
+  // Any int: serials are 32-bit fields, and those from 2^31 on are negative here.
   int video_serial() const { return video_serial_; }
   const stream_header& video_header() const { return video_header_; }
   double fps() const { return fps_; }
@@ -60,6 +61,7 @@ class FirstPass {
   std::vector<video_frame> frames_;
   stream_header video_header_{};
   int video_serial_ = -1;
+  bool has_video_ = false;
   double fps_ = 0.0;
   int32_t total_frames_ = 0;
   double end_time_ = 0.0;

@@ -130,6 +130,36 @@ bool patch_packet_start(const std::string& path, int serial, int nth, const std:
   return false;
 }
 
+int set_serial(const std::string& path, int from, uint32_t to) {
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    file = all.str();
+  }
+  auto* data = reinterpret_cast<unsigned char*>(file.data());
+  int changed = 0;
+  size_t pos = 0;
+  while (pos + 27 <= file.size() && file.compare(pos, 4, "OggS") == 0) {
+    ogg_page page{};
+    page.header = data + pos;
+    page.header_len = 27 + data[pos + 26];
+    page.body = data + pos + page.header_len;
+    page.body_len = 0;
+    for (long i = 0; i < data[pos + 26]; ++i) page.body_len += data[pos + 27 + i];
+    if (pos + static_cast<size_t>(page.header_len + page.body_len) > file.size()) break;
+    if (ogg_page_serialno(&page) == from) {
+      for (int i = 0; i < 4; ++i) data[pos + 14 + i] = static_cast<unsigned char>(to >> (8 * i));
+      ogg_page_checksum_set(&page);
+      ++changed;
+    }
+    pos += static_cast<size_t>(page.header_len + page.body_len);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+  return changed;
+}
+
 stream_packets read_packets(const std::string& path) {
   stream_packets result;
   std::map<int, ogg_stream_state> states;

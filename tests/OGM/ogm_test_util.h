@@ -82,6 +82,10 @@ bool streams_closed(const std::string& path);
 // own; the page's checksum is set again, so readers take the page. False when there is no such page.
 bool patch_packet_start(const std::string& path, int serial, int nth, const std::string& bytes);
 
+// Gives every page of stream `from` the serial `to` (a 32-bit field: values from 2^31 on read back
+// as negative ints) and sets those pages' checksums again. Returns the number of pages changed.
+int set_serial(const std::string& path, int from, uint32_t to);
+
 // Time base of a stream from its first packet (OGM stream header or Vorbis identification header):
 // time in seconds at the end of granule g, with the stream's start granule.
 struct time_base {

@@ -150,6 +150,19 @@ TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
   EXPECT_NE(none.err.find("No video frame found in audio.ogm"), std::string::npos) << none.err;
 }
 
+TEST_F(SlicerCli, TwoVideoStreamsAreRefusedWhateverTheirSerials) {
+  // Ogg serials are 32-bit: from 2^31 on they read as negative ints, and such a serial is still a
+  // video stream found.
+  ogmtest::make_fixture(dir.file("two.ogm"), {"video:frames=50,serial=5", "video:frames=50,serial=6"});
+  ASSERT_GT(ogmtest::set_serial(dir.file("two.ogm"), 5, 0x80000005u), 0);
+  const auto r = slicertest::run_slicer({"-s", "10K", "two.ogm"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Sorry but the program found at least 2 video streams!\nThere can be only one!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("two - Part 1.ogm")));
+}
+
 TEST_F(SlicerCli, AStreamWhoseFirstPageIsLostIsLeftOut) {
   // The audio stream's first page (the second page of the file, after the video's 85-byte one) is
   // damaged: its later pages belong to no known stream.

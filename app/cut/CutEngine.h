@@ -43,6 +43,8 @@ public:
     // The target of a job from the user: a save dialog for a trim (the proposed name
     // <base>_part.<ext>), a folder dialog for a split; false when cancelled.
     bool chooseTarget(SaveJob &job);
+    // The job's file is of a family whose results carry tags (MP2/MP3, RealMedia, Windows Media).
+    static bool hasTags(const SaveJob &job);
     // The tags question for the families that carry tags; false when cancelled.
     bool askTags(SaveJob &job);
     // Runs a job whose stretches are given (job.segments): a split into `folder`, or a trim of
@@ -83,7 +85,6 @@ private:
     // Steps 1-3: the open segment closed, the preconditions (their message; nothing when they
     // fail), the family and its installed tools.
     std::optional<SaveJob> prepareJob(SaveJob::Mode mode);
-    static bool hasTags(const SaveJob &job);
     static void settleTarget(SaveJob &job, const QString &folder);
     // The target folder made current, then the plan under the busy dialog.
     SaveJob::Outcome execute(SaveJob &job);

@@ -56,7 +56,7 @@ void JobRunner::removeTemporaries(const Plan &plan) const
 
 JobRunner::Outcome JobRunner::run(const Plan &plan)
 {
-    m_busy.buzySateShow(true, Prompter::BusyOwner::MainWindow);
+    m_busy.buzySateShow(true, plan.busyOwner);
     Step step = Step::Next;
     for (const JobStep &s : plan.steps) {
         if (!s.busyText.isEmpty())
@@ -73,18 +73,18 @@ JobRunner::Outcome JobRunner::run(const Plan &plan)
     if (step == Step::Stop) {
         if (plan.discardOnStop)
             plan.discardOnStop();
-        m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+        m_busy.buzySateShow(false, plan.busyOwner);
         return Outcome::Stopped;
     }
     if (step == Step::Fail) {
         if (plan.discardOnFailure)
             plan.discardOnFailure();
-        m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+        m_busy.buzySateShow(false, plan.busyOwner);
         m_prompter.message(plan.failureText, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
                            Prompter::Icon::Critical);
         return Outcome::Failed;
     }
-    m_busy.buzySateShow(false, Prompter::BusyOwner::MainWindow);
+    m_busy.buzySateShow(false, plan.busyOwner);
     if (plan.onDone)
         plan.onDone();
     return Outcome::Done;

@@ -3,6 +3,7 @@
 // made, and the one closing message. Every tool-running feature hands it a plan.
 #pragma once
 
+#include "core/Prompter.h"
 #include "cut/BusyDialog.h"
 #include "cut/ToolCommand.h"
 
@@ -41,6 +42,8 @@ public:
         std::function<void()> discardOnStop;
         QString failureText;           // the closing message of a failed job ("錯誤訊息")
         std::function<void()> onDone;  // after the busy dialog closed on a finished job
+        // The window the job was started from: the busy dialog lies over it.
+        Prompter::BusyOwner busyOwner = Prompter::BusyOwner::MainWindow;
     };
 
     JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner);

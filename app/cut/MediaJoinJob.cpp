@@ -206,6 +206,7 @@ SaveJob::Outcome MediaJoinJob::run(const QStringList &paths, const std::function
         return SaveJob::Outcome::Refused;
     m_engine.settleFile(job, QFileInfo(paths.first()).absoluteFilePath(), 0);
     job.op = QStringLiteral("合併");
+    job.fromPlaylistWindow = true;
     if (!m_engine.askTags(job))
         return SaveJob::Outcome::Cancelled;
     return execute(job, paths);
@@ -221,8 +222,7 @@ SaveJob::Outcome MediaJoinJob::runRequest(const QStringList &paths, const QStrin
         return SaveJob::Outcome::Refused;
     m_engine.settleFile(job, QFileInfo(paths.first()).absoluteFilePath(), 0);
     job.op = QStringLiteral("合併");
-    if (MediaCatalogue::isMp3Ext(paths.first()) || MediaCatalogue::isRmExt(paths.first())
-        || MediaCatalogue::isWmvExt(paths.first()))
+    if (CutEngine::hasTags(job))
         job.tagAnswer = tags ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
     return execute(job, paths);
 }
@@ -251,6 +251,8 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
     plan.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
     plan.keep = paths;
     plan.failureText = failureText();
+    if (job.fromPlaylistWindow)
+        plan.busyOwner = Prompter::BusyOwner::PlaylistWindow;
     const auto removeTarget = [this, &job] {
         m_engine.closeRunFn(job.target);
         QFile::remove(job.target);

@@ -97,6 +97,7 @@ SaveJob::Outcome MediaSplitJob::run(const MediaSplitModel &model)
         != Prompter::Answer::Ok)
         return SaveJob::Outcome::Cancelled;
     SaveJob job = jobOf(file, model.measured().value_or(0), plan);
+    job.fromPlaylistWindow = true;
     if (!m_engine.chooseTarget(job))
         return SaveJob::Outcome::Cancelled;
     if (refuseSource(job))
@@ -122,7 +123,7 @@ SaveJob::Outcome MediaSplitJob::runRequest(const QString &file, double totalSeco
     job.targetFolder = where;
     if (refuseSource(job))
         return SaveJob::Outcome::Refused;
-    if (MediaCatalogue::isMp3Ext(file) || MediaCatalogue::isRmExt(file) || MediaCatalogue::isWmvExt(file))
+    if (CutEngine::hasTags(job))
         job.tagAnswer = tags ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
     return m_engine.runStretches(job, where);
 }

@@ -2,6 +2,7 @@
 #include "cut/SaveExecution.h"
 
 #include "core/FileObject.h"
+#include "core/Prompter.h"
 #include "cut/CutEngine.h"
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
@@ -106,6 +107,8 @@ JobRunner::Plan SaveExecution::plan()
     p.folder = m_job.targetFolder;
     p.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
     p.failureText = failureText(isWav(), m_job.failureVerb);
+    if (m_job.fromPlaylistWindow)
+        p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
     const int total = m_job.stepCount();
     p.steps.push_back({busyText(m_job.op, total, 1), [this] { return clearTarget(); }});
     for (int i = 0; i < m_job.n; ++i)

@@ -24,6 +24,8 @@ struct SaveJob
     // A media split into equal parts (the Windows Media cutter starts each part at the key frame
     // at or before its start).
     bool equalParts = false;
+    // The job was started from the playlist window (its busy dialog lies over that window).
+    bool fromPlaylistWindow = false;
     // The word of the failure message's second line: what the job does to the file.
     QString failureVerb = QStringLiteral("剪輯");
     CutPlanner::Job plan;

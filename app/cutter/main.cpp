@@ -85,6 +85,24 @@ struct Range
     std::optional<double> end;   // none: the file's end
 };
 
+// A work folder of this run inside the user's private folder: the tools' fixed names there
+// cannot meet those of another run, nor anything another user placed. Empty (and said on
+// standard error) when it cannot be made.
+QString makeWorkFolder()
+{
+    const QString privateFolder = PrivateTempFolder::settle();
+    if (privateFolder.isEmpty()) {
+        std::fprintf(stderr, "trimvale-cut: no private temporary folder can be made\n");
+        return {};
+    }
+    const QString work = privateFolder + QStringLiteral("cut-") + QString::number(::getpid()) + QLatin1Char('/');
+    if (!PrivateTempFolder::ensure(work.chopped(1))) {
+        std::fprintf(stderr, "trimvale-cut: cannot make %s\n", work.toUtf8().constData());
+        return {};
+    }
+    return work;
+}
+
 // --join: the media join of the files given, in that order, into target.
 int joinFiles(const QStringList &files, QString target, bool force, bool tags, bool quiet, bool verbose,
               TagSets &tagSets)
@@ -106,16 +124,9 @@ int joinFiles(const QStringList &files, QString target, bool force, bool tags, b
     }
     ConsolePrompter prompter(quiet);
     ConsolePrompter::installStopSignals();
-    const QString privateFolder = PrivateTempFolder::settle();
-    if (privateFolder.isEmpty()) {
-        std::fprintf(stderr, "trimvale-cut: no private temporary folder can be made\n");
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
         return 1;
-    }
-    const QString work = privateFolder + QStringLiteral("cut-") + QString::number(::getpid()) + QLatin1Char('/');
-    if (!PrivateTempFolder::ensure(work.chopped(1))) {
-        std::fprintf(stderr, "trimvale-cut: cannot make %s\n", work.toUtf8().constData());
-        return 1;
-    }
     MciPlayerPort player;   // nothing is opened: a join measures nothing
     RangeList marks(player);
     ToolStore store(work, work, programFolder());
@@ -250,18 +261,9 @@ int main(int argc, char **argv)
     ConsolePrompter prompter(quiet);
     ConsolePrompter::installStopSignals();
 
-    // A work folder of this run inside the user's private folder: the tools' fixed names
-    // there cannot meet those of another run, nor anything another user placed.
-    const QString privateFolder = PrivateTempFolder::settle();
-    if (privateFolder.isEmpty()) {
-        std::fprintf(stderr, "trimvale-cut: no private temporary folder can be made\n");
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
         return 1;
-    }
-    const QString work = privateFolder + QStringLiteral("cut-") + QString::number(::getpid()) + QLatin1Char('/');
-    if (!PrivateTempFolder::ensure(work.chopped(1))) {
-        std::fprintf(stderr, "trimvale-cut: cannot make %s\n", work.toUtf8().constData());
-        return 1;
-    }
 
     MciPlayerPort player;
     if (!player.open(source, work)) {

@@ -1,13 +1,17 @@
-// ToolRunner: tools run through the shared child-process helper, and the in-process byte
-// concatenation that stands in for "copy /B".
+// ToolRunner: tools run through the shared child-process helper, and the in-process joins that
+// stand in for "copy /B": MPEG audio as one clean stream, anything else byte for byte.
 #include "cut/ToolRunner.h"
 
 #include "ChildProcess.h"
+#include "Mp3Join.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -103,6 +107,9 @@ ToolRunner::Result ToolRunner::concatenate(const ToolCommand &command)
 {
     m_lastExitCode = 1;
     const QByteArray target = QFile::encodeName(resolve(command.target));
+    const QString suffix = QFileInfo(command.target).suffix().toLower();
+    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2"))
+        return joinMpegAudio(command, target);
     const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0)
         return Result::Finished;
@@ -149,6 +156,28 @@ ToolRunner::Result ToolRunner::concatenate(const ToolCommand &command)
     }
     if (::close(out) != 0)
         ok = false;
+    m_lastExitCode = ok ? 0 : 1;
+    return Result::Finished;
+}
+
+ToolRunner::Result ToolRunner::joinMpegAudio(const ToolCommand &command, const QByteArray &target)
+{
+    // A byte-for-byte copy would leave the later files' tags and length headers inside the
+    // stream and keep the first file's length header, which then gives readers a wrong length.
+    std::vector<std::string> inputs;
+    for (const QString &input : command.arguments)
+        inputs.push_back(QFile::encodeName(resolve(input)).toStdString());
+    bool stopped = false;
+    std::string error;
+    const bool ok = mpegaudio::joinMpegAudio(inputs, target.toStdString(), [this, &stopped] {
+        pump();
+        stopped = stopRequested();
+        return !stopped;
+    }, &error);
+    if (stopped)
+        return Result::Stopped;
+    if (!ok && m_passOutput)
+        std::fprintf(stderr, "%s\n", error.c_str());
     m_lastExitCode = ok ? 0 : 1;
     return Result::Finished;
 }

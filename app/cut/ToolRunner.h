@@ -34,13 +34,19 @@ public:
     QString getCmdOutput(const ToolCommand &command);
 
     // Exit status of the last command that finished; -1 when it did not exit normally.
-    // A concatenation gives 0 when every input was copied whole, 1 otherwise.
+    // A concatenation gives 0 when every input was copied whole (for MPEG audio: all its frames),
+    // 1 otherwise.
     int lastExitCode() const { return m_lastExitCode; }
 
-    // The byte concatenation of a Concatenate command (inputs in order into the target).
+    // The join of a Concatenate command (inputs in order into the target). A target named .mp3
+    // or .mp2 gets one clean MPEG audio stream: the first input's ID3v2 tag, then the frames of
+    // all inputs under a new length header, without the inputs' other tags and length headers
+    // (see mpegaudio::joinMpegAudio). Any other target gets the bytes as they are. A stop or a
+    // failure of an MPEG audio join leaves no target behind.
     Result concatenate(const ToolCommand &command);
 
 private:
+    Result joinMpegAudio(const ToolCommand &command, const QByteArray &target);
     Result run(const ToolCommand &command, QString *output);
     QString resolve(const QString &name) const;
     bool stopRequested() const { return m_stopCheck && m_stopCheck(); }

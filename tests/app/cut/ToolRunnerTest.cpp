@@ -109,11 +109,12 @@ TEST(ToolRunnerTest, ConcatenationJoinsTheBytesInOrder)
     writeBytes(dir.filePath("~tmpS001.mp3"), "first");
     writeBytes(dir.filePath("~tmpS002.mp3"), big);
     writeBytes(dir.filePath("~tmpS003.mp3"), "");
-    writeBytes(dir.filePath("t \"x\".mp3"), "old content that is longer");
+    // A target of a kind that is not MPEG audio: its content is taken as it is.
+    writeBytes(dir.filePath("t \"x\".mpv"), "old content that is longer");
     ToolCommand c;
     c.kind = ToolCommand::Kind::Concatenate;
     c.arguments = {"~tmpS001.mp3", "~tmpS002.mp3", "~tmpS003.mp3"};
-    c.target = dir.filePath("t \"x\".mp3");
+    c.target = dir.filePath("t \"x\".mpv");
     EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
     EXPECT_EQ(runner.lastExitCode(), 0);
     EXPECT_EQ(readBytes(c.target), QByteArray("first") + big);
@@ -127,4 +128,46 @@ TEST(ToolRunnerTest, ConcatenationJoinsTheBytesInOrder)
     runner.setStopCheck([&] { return pumps >= 1; });
     c.arguments = {"~tmpS002.mp3", "~tmpS002.mp3"};
     EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Stopped);
+}
+
+// A target named .mp3 or .mp2 gets one MPEG audio stream: the first input's ID3v2 tag, a new
+// length header, the frames; the inputs' other tags and their header frames stay out. (Frames of
+// silence: a layer III header and zero side information.)
+TEST(ToolRunnerTest, ConcatenationOfMpegAudioIsOneStream)
+{
+    QTemporaryDir dir;
+    const QByteArray frame = QByteArray::fromHex("fffb9064") + QByteArray(413, '\0');   // 128 kbit/s, 417 bytes
+    QByteArray infoFrame = frame;
+    infoFrame.replace(36, 4, "Info");
+    const QByteArray tag = QByteArray("ID3\x03\0\0\0\0\0\x05", 10) + "title";
+    const QByteArray record = "TAG" + QByteArray(125, 't');
+    writeBytes(dir.filePath("a.mp3"), tag + frame.repeated(5) + record);
+    writeBytes(dir.filePath("b.mp3"), tag + infoFrame + frame.repeated(4) + record);
+    writeBytes(dir.filePath("c.mp3"), "no audio here");
+    ToolRunner runner;
+    runner.setWorkingFolder(dir.path());
+    ToolCommand c;
+    c.kind = ToolCommand::Kind::Concatenate;
+    c.arguments = {"a.mp3", "b.mp3"};
+    c.target = dir.filePath("j.MP3");
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
+    EXPECT_EQ(runner.lastExitCode(), 0);
+    const QByteArray joined = readBytes(c.target);
+    ASSERT_EQ(joined.size(), tag.size() + 10 * frame.size()) << "the tag, one header frame, nine frames";
+    EXPECT_TRUE(joined.startsWith(tag + QByteArray::fromHex("fffb9064")));
+    EXPECT_EQ(joined.mid(tag.size() + 36, 4), "Info");
+    EXPECT_EQ(joined.count("Info"), 1);
+    EXPECT_EQ(joined.count("TAG"), 0);
+    EXPECT_EQ(joined.count("ID3"), 1);
+
+    // An input without MPEG audio fails the join; a stop ends it; neither leaves a target.
+    c.arguments = {"a.mp3", "c.mp3"};
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
+    EXPECT_EQ(runner.lastExitCode(), 1);
+    EXPECT_FALSE(QFile::exists(c.target));
+    runner.setStopCheck([] { return true; });
+    c.arguments = {"a.mp3", "b.mp3"};
+    c.target = dir.filePath("j.mp2");
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Stopped);
+    EXPECT_FALSE(QFile::exists(c.target));
 }

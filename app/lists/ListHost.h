@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class FileSplitModel;
 class MediaSplitModel;
 class PlayerPort;
 class RangeList;
@@ -47,4 +48,7 @@ public:
     // order (`select` selects the entry that fails the checks).
     virtual void runMediaSplit(const MediaSplitModel & /*model*/) {}
     virtual void runMediaJoin(const QStringList & /*paths*/, const std::function<void(int)> & /*select*/) {}
+    // "執行一般檔案切割" with the page's inputs; "執行一般檔案合併" with the file join list's paths.
+    virtual void runFileSplit(const FileSplitModel & /*model*/) {}
+    virtual void runFileJoin(const QStringList & /*paths*/) {}
 };

@@ -17,6 +17,8 @@ public:
     void setSaveFile(std::function<void(const QString &)> save) { m_saveFile = std::move(save); }
     void setAddAtEndHandler(std::function<void(bool)> handler) { m_addAtEnd = std::move(handler); }
     void setMediaSplit(std::function<void(const MediaSplitModel &)> run) { m_mediaSplit = std::move(run); }
+    void setFileSplit(std::function<void(const FileSplitModel &)> run) { m_fileSplit = std::move(run); }
+    void setFileJoin(std::function<void(const QStringList &)> run) { m_fileJoin = std::move(run); }
     void setMediaJoin(std::function<void(const QStringList &, const std::function<void(int)> &)> run)
     {
         m_mediaJoin = std::move(run);
@@ -38,6 +40,16 @@ public:
         if (m_mediaSplit)
             m_mediaSplit(model);
     }
+    void runFileSplit(const FileSplitModel &model) override
+    {
+        if (m_fileSplit)
+            m_fileSplit(model);
+    }
+    void runFileJoin(const QStringList &paths) override
+    {
+        if (m_fileJoin)
+            m_fileJoin(paths);
+    }
     void runMediaJoin(const QStringList &paths, const std::function<void(int)> &select) override
     {
         if (m_mediaJoin)
@@ -49,5 +61,7 @@ private:
     std::function<void(const QString &)> m_saveFile;
     std::function<void(bool)> m_addAtEnd;
     std::function<void(const MediaSplitModel &)> m_mediaSplit;
+    std::function<void(const FileSplitModel &)> m_fileSplit;
+    std::function<void(const QStringList &)> m_fileJoin;
     std::function<void(const QStringList &, const std::function<void(int)> &)> m_mediaJoin;
 };

@@ -1,6 +1,7 @@
 // frmList: the window frame — strips, page changes, hint line, menus, keys, settings and the
 // playlist port the main window's playback calls.
 #include "frmList.h"
+#include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
 
 #include "ListBoxView.h"
@@ -188,6 +189,8 @@ void frmList::buildMenus()
     }
     connect(mnuRun[0], &QAction::triggered, this, [this] { mnuRunMediaJoin_Click(); });
     connect(mnuRun[1], &QAction::triggered, this, [this] { mnuRunMediaSplit_Click(); });
+    connect(mnuRun[2], &QAction::triggered, this, [this] { mnuRunFileJoin_Click(); });
+    connect(mnuRun[3], &QAction::triggered, this, [this] { mnuRunFileSplit_Click(); });
 }
 
 void frmList::buildStrips()
@@ -218,6 +221,9 @@ void frmList::buildStrips()
             else if (code == WorkPage::MediaSplit) {
                 page = m_mediaSplit = new MediaSplitPage(m_prompter, tab);
                 connect(m_mediaSplit, &MediaSplitPage::changed, this, [this] { refreshRunCommands(); });
+            } else if (code == WorkPage::FileSplit) {
+                page = m_fileSplit = new FileSplitPage(m_prompter, tab);
+                connect(m_fileSplit, &FileSplitPage::changed, this, [this] { refreshRunCommands(); });
             } else if (code == WorkPage::FileJoin)
                 page = buildListPage(ListModel::FileJoinList);
             else
@@ -335,6 +341,8 @@ void frmList::refreshRunCommands()
         a->setEnabled(false);
     mnuRun[0]->setEnabled(code == WorkPage::MediaJoin && !m_model.box(ListModel::MediaJoinList).lines.isEmpty());
     mnuRun[1]->setEnabled(code == WorkPage::MediaSplit && m_mediaSplit && m_mediaSplit->canRun());
+    mnuRun[2]->setEnabled(code == WorkPage::FileJoin && !m_model.box(ListModel::FileJoinList).lines.isEmpty());
+    mnuRun[3]->setEnabled(code == WorkPage::FileSplit && m_fileSplit && m_fileSplit->canRun());
 }
 
 // ---- menus ----
@@ -516,6 +524,17 @@ void frmList::mnuRunMediaSplit_Click()
 {
     if (m_mediaSplit)
         m_host.runMediaSplit(m_mediaSplit->model());
+}
+
+void frmList::mnuRunFileJoin_Click()
+{
+    m_host.runFileJoin(m_model.box(ListModel::FileJoinList).lines);
+}
+
+void frmList::mnuRunFileSplit_Click()
+{
+    if (m_fileSplit)
+        m_host.runFileSplit(m_fileSplit->model());
 }
 
 void frmList::showWorkPage(int code)

@@ -15,6 +15,7 @@
 
 class LumoButton;
 class LumoTab;
+class FileSplitPage;
 class MediaSplitPage;
 class ListBoxView;
 class ListHost;
@@ -58,9 +59,14 @@ public:
     void changeToPage(WorkPage::Code code, bool focus);
     // The page "多媒體切割".
     MediaSplitPage *mediaSplitPage() const { return m_mediaSplit; }
+    // The page "一般檔案切割".
+    FileSplitPage *fileSplitPage() const { return m_fileSplit; }
     // "執行多媒體合併" and "執行多媒體切割".
     void mnuRunMediaJoin_Click();
     void mnuRunMediaSplit_Click();
+    // "執行一般檔案合併" and "執行一般檔案切割".
+    void mnuRunFileJoin_Click();
+    void mnuRunFileSplit_Click();
     // Enables each run command on its page while its inputs allow it.
     void refreshRunCommands();
     int shownStrip() const { return m_strip; }
@@ -210,6 +216,7 @@ private:
     QStackedWidget *m_stripStack = nullptr;
     QList<LumoTab *> m_tabs;
     MediaSplitPage *m_mediaSplit = nullptr;
+    FileSplitPage *m_fileSplit = nullptr;
     std::array<ListBoxView *, 6> m_lists{};
     QLabel *m_lblNote = nullptr;
     QWidget *m_buttonRow = nullptr;

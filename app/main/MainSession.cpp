@@ -13,6 +13,7 @@
 #include "frmMain.h"
 
 #include "cut/CutEngine.h"
+#include "cut/FileSplitJob.h"
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/PrivateTempFolder.h"
@@ -214,6 +215,8 @@ void MainSession::settlePaths()
     m_listHost->setMediaSplit([this](const MediaSplitModel &model) {
         MediaSplitJob(*m_engine, m_main->playback()).run(model);
     });
+    m_listHost->setFileSplit([this](const FileSplitModel &model) { FileSplitJob(*m_engine, m_main->playback()).run(model); });
+    m_listHost->setFileJoin([this](const QStringList &paths) { FileJoinJob(*m_engine, m_main->playback()).run(paths); });
     m_listHost->setMediaJoin([this](const QStringList &paths, const std::function<void(int)> &select) {
         MediaJoinJob(*m_engine, m_main->playback()).run(paths, select);
     });

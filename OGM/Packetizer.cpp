@@ -11,7 +11,7 @@
 
 OGM_DEFINE_MODULE()
 
-Packetizer::Packetizer(int input_serial, SerialGenerator* generator, const stream_header& header, double offset_ms,
+Packetizer::Packetizer(uint32_t input_serial, SerialGenerator* generator, const stream_header& header, double offset_ms,
                        bool text, int64_t g0, ogm_variant variant)
     : input_serial_(input_serial),
       generator_(generator),
@@ -41,7 +41,8 @@ Packetizer::Packetizer(int input_serial, SerialGenerator* generator, const strea
   }
   output_serial_ = generator_->new_serial(input_serial);
   generator_->register_serial(output_serial_);
-  if (ogg_stream_init(&stream_, output_serial_) != 0) {
+  serial_registered_ = true;
+  if (ogg_stream_init(&stream_, libogg_serial(output_serial_)) != 0) {
     state_ = failed;
     OGM_FATAL(op, "ogg_stream_init failed\n");
   }
@@ -50,7 +51,7 @@ Packetizer::Packetizer(int input_serial, SerialGenerator* generator, const strea
 
 Packetizer::~Packetizer() {
   static const char* const op = "Packetizer::~Packetizer";
-  if (generator_ && output_serial_ >= 0) generator_->unregister_serial(output_serial_);
+  if (generator_ && serial_registered_) generator_->unregister_serial(output_serial_);
   if (!pending_.empty()) OGM_WARNING(op, "There was still muxer_pages pending when finishing the process ...\n");
   if (!queue_.empty()) OGM_WARNING(op, "There was still packets pending when finishing the process ...\n");
   if (stream_ok_) ogg_stream_clear(&stream_);

@@ -27,7 +27,7 @@ class Packetizer {
   // header (time unit, samples per unit); offset_ms shifts every granule and time; g0 is the start
   // granule (0 for video and text, 1 otherwise). text clears the page-start-time flag: a text page
   // carries its end time. The generator must outlive the packetizer.
-  Packetizer(int input_serial, SerialGenerator* generator, const stream_header& header, double offset_ms,
+  Packetizer(uint32_t input_serial, SerialGenerator* generator, const stream_header& header, double offset_ms,
              bool text, int64_t g0, ogm_variant variant = ogm_variant::slicer);
   virtual ~Packetizer();
   Packetizer(const Packetizer&) = delete;
@@ -74,8 +74,8 @@ class Packetizer {
   // Pending pages and queued packets survive.
   void reset(bool force);
 
-  int input_serial() const { return input_serial_; }
-  int output_serial() const { return output_serial_; }
+  uint32_t input_serial() const { return input_serial_; }
+  uint32_t output_serial() const { return output_serial_; }
   int state() const { return state_; }
   bool is_running() const { return state_ == running; }
   bool is_ended() const { return state_ == ended; }
@@ -111,8 +111,9 @@ class Packetizer {
   void release_ready_queue(bool flush_each);
   void page_out();
 
-  int input_serial_;
-  int output_serial_ = -1;
+  uint32_t input_serial_;
+  uint32_t output_serial_ = 0;
+  bool serial_registered_ = false;  // output_serial_ is held in the generator
   SerialGenerator* generator_;
   stream_header header_;
   ogm_variant variant_;

@@ -82,12 +82,12 @@ double Reader::progress() {
   return static_cast<double>(input_->tell()) * 100.0 / static_cast<double>(input_size_);
 }
 
-packetizer_mesh* Reader::add_packetizer(int serial, std::unique_ptr<Packetizer> packetizer,
+packetizer_mesh* Reader::add_packetizer(uint32_t serial, std::unique_ptr<Packetizer> packetizer,
                                         std::unique_ptr<stream_record> stream, bool text) {
   static const char* const op = "Reader::add_packetizer";
   check_failed(op, __LINE__);
   if (packetizer_mesh* existing = find(serial)) {
-    OGM_WARNING(op, "There is already a Packetizer handling stream %d in file %s\n", serial, file_name_.c_str());
+    OGM_WARNING(op, "There is already a Packetizer handling stream %u in file %s\n", serial, file_name_.c_str());
     return existing;
   }
   try {
@@ -105,7 +105,7 @@ packetizer_mesh* Reader::add_packetizer(int serial, std::unique_ptr<Packetizer> 
   return nodes_.back().get();
 }
 
-packetizer_mesh* Reader::find(int serial) {
+packetizer_mesh* Reader::find(uint32_t serial) {
   const auto it = by_serial_.find(serial);
   return it == by_serial_.end() ? nullptr : it->second;
 }
@@ -236,7 +236,7 @@ bool Reader::next_page(ogg_page* page) {
 
 void Reader::pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation) {
   if (ogg_stream_pagein(&node->stream->input, page) != 0) {
-    fatal(operation, __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", node->serial,
+    fatal(operation, __LINE__, "ogg_stream_pagein failed for stream %u of file %s\n", node->serial,
                  file_name_.c_str());
   }
   ogg_packet packet;
@@ -256,7 +256,7 @@ void Reader::stamp_packet(packetizer_mesh* node, ogg_packet* packet) {
   if (!node->stream->stamp_packet(packet)) return;
   const std::string op = std::string(module()) + "::prepare_packet";
   report_warning(op.c_str(), module(), __LINE__,
-                 "Packet %lld of stream %d in file %s announces %lld granules, more than %d seconds: counted as 1\n",
+                 "Packet %lld of stream %u in file %s announces %lld granules, more than %d seconds: counted as 1\n",
                  static_cast<long long>(packet->packetno), node->serial, file_name_.c_str(),
                  static_cast<long long>(announced), static_cast<int>(ogm_max_packet_seconds));
 }
@@ -279,11 +279,11 @@ int Reader::dispatch_next_page() {
     produce_eos_packets(true);
     return 0;
   }
-  const int serial = ogg_page_serialno(&page);
+  const uint32_t serial = page_serial(&page);
   packetizer_mesh* node = find(serial);
   if (!node) {
     if (!ignored_serials_.count(serial))
-      report_warning(op.c_str(), module(), __LINE__, "Could not retrieve the Packetizer_mesh handling stream %d in file %s\n",
+      report_warning(op.c_str(), module(), __LINE__, "Could not retrieve the Packetizer_mesh handling stream %u in file %s\n",
                      serial, file_name_.c_str());
     return 1;
   }
@@ -307,7 +307,7 @@ void Reader::identify_streams() {
       report_warning(op, mod, __LINE__, "Seems EOF reached while parsing headers of file %s\n", file);
       return;
     }
-    const int serial = ogg_page_serialno(&page);
+    const uint32_t serial = page_serial(&page);
     if (ignored_serials_.count(serial)) continue;
     if (packetizer_mesh* node = find(serial)) {
       // A second page of a known stream: every stream has shown its first page.
@@ -321,17 +321,17 @@ void Reader::identify_streams() {
       fatal(op, __LINE__, "Could not create a new ogg_stream_state\n");
     }
     if (!record->init_ok) {
-      fatal(op, __LINE__, "ogg_stream_init failed for stream %d in file %s\n", serial, file);
+      fatal(op, __LINE__, "ogg_stream_init failed for stream %u in file %s\n", serial, file);
     }
     if (ogg_stream_pagein(&record->input, &page) != 0) {
-      fatal(op, __LINE__, "ogg_stream_pagein failed for stream %d of file %s\n", serial, file);
+      fatal(op, __LINE__, "ogg_stream_pagein failed for stream %u of file %s\n", serial, file);
     }
     ogg_packet first{};
     const bool has_packet = ogg_stream_packetout(&record->input, &first) == 1;
     bool text = false;
     if (has_packet && first.bytes >= 7 && strncasecmp(reinterpret_cast<const char*>(first.packet) + 1, "vorbis", 6) == 0) {
       if (vorbis_synthesis_headerin(&record->vi, &record->vc, &first) < 0) {
-        fatal(op, __LINE__, "Vorbis track indicated but no header found for stream %d in file %s\n", serial,
+        fatal(op, __LINE__, "Vorbis track indicated but no header found for stream %u in file %s\n", serial,
                      file);
       }
       record->vorbis_headers = 1;
@@ -349,7 +349,7 @@ void Reader::identify_streams() {
                   static_cast<int16_t>((static_cast<int64_t>(vi.bitrate_nominal) * vi.channels) / (rate * 8)),
                   static_cast<int32_t>(vi.bitrate_nominal / 8));
       record->rate = static_cast<double>(vi.rate);
-      report_status(mod, "new Packetizer created (handling Vorbis stream %d in file %s)\n", serial, file);
+      report_status(mod, "new Packetizer created (handling Vorbis stream %u in file %s)\n", serial, file);
     } else if (has_packet && first.bytes >= 142 && std::memcmp(first.packet + 1, kDshowMagic, 35) == 0) {
       report_warning(op, mod, __LINE__, "Ogg/Ogm file %s contains old file struture, dropped\n", file);
       ignored_serials_.insert(serial);
@@ -357,28 +357,28 @@ void Reader::identify_streams() {
     } else {
       if (!has_packet || !stream_header::from_packet(first, &record->header)) {
         fatal(op, __LINE__,
-                     "Invalid Ogg/Ogm stream %d in file %s (not beginning with a valid header)\n", serial, file);
+                     "Invalid Ogg/Ogm stream %u in file %s (not beginning with a valid header)\n", serial, file);
       }
       // Both time-base values divide: a zero in either leaves the stream without a time line, and a
       // negative one runs it backwards.
       if (record->header.time_unit <= 0 || record->header.samples_per_unit <= 0) {
-        fatal(op, __LINE__, "Stream %d does not have a valid header information\n", serial);
+        fatal(op, __LINE__, "Stream %u does not have a valid header information\n", serial);
       }
       record->rate = record->header.rate();
       record->set_kind(record->header.kind());
       switch (record->kind) {
         case kind_audio:
-          report_status(mod, "new Packetizer created (handling Audio stream %d in file %s)\n", serial, file);
+          report_status(mod, "new Packetizer created (handling Audio stream %u in file %s)\n", serial, file);
           break;
         case kind_video:
-          report_status(mod, "new Packetizer created (handling Video stream %d in file %s)\n", serial, file);
+          report_status(mod, "new Packetizer created (handling Video stream %u in file %s)\n", serial, file);
           break;
         case kind_text:
           text = true;
-          report_status(mod, "new Packetizer created (handling Text stream %d in file %s)\n", serial, file);
+          report_status(mod, "new Packetizer created (handling Text stream %u in file %s)\n", serial, file);
           break;
         default:
-          report_status(mod, "new Packetizer created (handling Unknown stream %d in file %s)\n", serial, file);
+          report_status(mod, "new Packetizer created (handling Unknown stream %u in file %s)\n", serial, file);
           break;
       }
     }

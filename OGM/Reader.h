@@ -18,7 +18,7 @@ class SerialGenerator;
 
 // One input stream of the reader: its serial, record and packetizer, in order of first pages.
 struct packetizer_mesh {
-  int serial = -1;  // input serial
+  uint32_t serial = 0;  // input serial
   std::unique_ptr<stream_record> stream;
   std::unique_ptr<Packetizer> packetizer;
   bool text = false;
@@ -50,9 +50,9 @@ class Reader {
   virtual void produce_eos_packets(bool report);
 
   // Appends a node (a serial already present: warning, the existing node is returned).
-  packetizer_mesh* add_packetizer(int serial, std::unique_ptr<Packetizer> packetizer,
+  packetizer_mesh* add_packetizer(uint32_t serial, std::unique_ptr<Packetizer> packetizer,
                                   std::unique_ptr<stream_record> stream, bool text);
-  packetizer_mesh* find(int serial);
+  packetizer_mesh* find(uint32_t serial);
 
   // Driving order: prepare_mpages(); while (has_first_pages()) write(get_first_pages());
   // then while (prepare_mpages(), any_pending()) write(get_first_mpage()).
@@ -116,8 +116,8 @@ class Reader {
   int64_t input_size_ = 0;
   int state_ = running;
   std::vector<std::unique_ptr<packetizer_mesh>> nodes_;
-  std::unordered_map<int, packetizer_mesh*> by_serial_;
-  std::set<int> ignored_serials_;  // streams left out at identification (old header format)
+  std::unordered_map<uint32_t, packetizer_mesh*> by_serial_;
+  std::set<uint32_t> ignored_serials_;  // streams left out at identification (old header format)
   std::vector<unsigned char> page_buffer_;
   double time_offset_ms_ = 0.0;
   SerialGenerator* generator_ = nullptr;

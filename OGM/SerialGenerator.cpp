@@ -13,21 +13,21 @@ SerialGenerator::SerialGenerator(mode_t mode, bool renumber) : mode_(mode), renu
 
 SerialGenerator::~SerialGenerator() = default;
 
-int SerialGenerator::new_serial(int requested) const {
+uint32_t SerialGenerator::new_serial(uint32_t requested) const {
   if (!renumber_ && !is_registered(requested)) return requested;
   if (mode_ == random) {
     for (;;) {
-      const int candidate = std::rand();
+      const auto candidate = static_cast<uint32_t>(std::rand());
       if (!is_registered(candidate)) return candidate;
     }
   }
-  int candidate = 0;
+  uint32_t candidate = 0;
   while (is_registered(candidate)) ++candidate;
   return candidate;
 }
 
-void SerialGenerator::register_serial(int serial) {
-  if (serial < 0 || members_.count(serial)) return;
+void SerialGenerator::register_serial(uint32_t serial) {
+  if (members_.count(serial)) return;
   try {
     order_.push_back(serial);
     members_.insert(serial);
@@ -36,9 +36,9 @@ void SerialGenerator::register_serial(int serial) {
   }
 }
 
-void SerialGenerator::unregister_serial(int serial) {
+void SerialGenerator::unregister_serial(uint32_t serial) {
   if (!members_.erase(serial)) return;
   order_.erase(std::find(order_.begin(), order_.end(), serial));
 }
 
-bool SerialGenerator::is_registered(int serial) const { return serial < 0 || members_.count(serial) != 0; }
+bool SerialGenerator::is_registered(uint32_t serial) const { return members_.count(serial) != 0; }

@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <string>
 
+// A page's stream serial. The field is an unsigned 32-bit number, which libogg hands out (and
+// takes) as an int: serials from 2^31 on come out negative there. The tools keep serials unsigned,
+// so that every value is a serial and none is mistaken for "no stream".
+inline uint32_t page_serial(const ogg_page* page) { return static_cast<uint32_t>(ogg_page_serialno(page)); }
+// A serial as libogg's stream functions take it (the same 32 bits).
+inline int libogg_serial(uint32_t serial) { return static_cast<int>(serial); }
+
 // Stream kind codes used throughout the Ogg tools.
 enum stream_kind : int {
   kind_unknown = 0,

@@ -1,8 +1,8 @@
 // Per-input-stream record of a reader: libogg input state, kind, rate, Vorbis info and granule counters.
 #include "stream_record.h"
 
-stream_record::stream_record(int serial, stream_kind k) {
-  init_ok = ogg_stream_init(&input, serial) == 0;
+stream_record::stream_record(uint32_t serial, stream_kind k) {
+  init_ok = ogg_stream_init(&input, libogg_serial(serial)) == 0;
   vorbis_info_init(&vi);
   vorbis_comment_init(&vc);
   set_kind(k);

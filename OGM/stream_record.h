@@ -13,7 +13,7 @@ struct stream_record {
   // Initialises the libogg input state with serial and the Vorbis info/comment pair; the counters
   // follow kind (start granule 0 for video and text, 1 otherwise). init_ok is false when
   // ogg_stream_init failed.
-  stream_record(int serial, stream_kind kind);
+  stream_record(uint32_t serial, stream_kind kind);
   ~stream_record();
   stream_record(const stream_record&) = delete;
   stream_record& operator=(const stream_record&) = delete;

@@ -25,17 +25,17 @@ namespace {
 // What one scan recorded of one input: one entry per serial, the video stream (of the reference
 // only) among them, the Vorbis setup header only with an accepted identification header.
 void checkScan(const name_mesh& input, const video_info* video) {
-    std::set<int> serials;
+    std::set<std::uint32_t> serials;
     for (const auto& s : input.streams) {
         FUZZ_CHECK(serials.insert(s->serial).second);
-        FUZZ_CHECK(s->mapped == (video ? s->serial : -1));
+        FUZZ_CHECK(video ? s->mapped == s->serial : !s->mapped);
         FUZZ_CHECK(!s->has_setup || s->vorbis);
         FUZZ_CHECK(s->last_granule >= -1);
         const double end = s->end_ms();
         FUZZ_CHECK(std::isfinite(end) && end >= 0.0);
     }
-    if (video && video->serial >= 0) {
-        const serials_mesh* v = input.find(video->serial);
+    if (video && video->serial) {
+        const serials_mesh* v = input.find(*video->serial);
         FUZZ_CHECK(v != nullptr);
         FUZZ_CHECK(v->is_ogm_video());
     }
@@ -100,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_start_times(inputs, video.serial);
     const name_mesh& reference = *inputs[0];
     const name_mesh& later = *inputs[1];
-    std::set<int> mappedTo;
+    std::set<std::uint32_t> mappedTo;
     for (std::size_t i = 0; i < later.streams.size(); ++i) {
         const serials_mesh& s = *later.streams[i];
         FUZZ_CHECK(reference.streams[i]->mapped == reference.streams[i]->serial);
         // Matching is an equality of what the streams carry, so every stream that matches its own
         // copy finds a free reference stream to continue, and none is continued twice.
         const bool continuable = streams_match(*reference.streams[i], s);
-        FUZZ_CHECK((s.mapped >= 0) == continuable);
-        if (s.mapped < 0)
+        FUZZ_CHECK(s.mapped.has_value() == continuable);
+        if (!s.mapped)
             continue;
-        FUZZ_CHECK(mappedTo.insert(s.mapped).second);
-        const serials_mesh* ref = reference.find(s.mapped);
+        FUZZ_CHECK(mappedTo.insert(*s.mapped).second);
+        const serials_mesh* ref = reference.find(*s.mapped);
         FUZZ_CHECK(ref != nullptr && streams_match(*ref, s));
         FUZZ_CHECK(!reference.streams[i]->ends_here);
         FUZZ_CHECK(s.ends_here);

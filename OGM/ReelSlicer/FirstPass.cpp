@@ -17,7 +17,7 @@ ogm_track::~ogm_track() {
   if (state_ok) ogg_stream_clear(&state);
 }
 
-ogm_track* FirstPass::find_track(int serial) {
+ogm_track* FirstPass::find_track(uint32_t serial) {
   for (auto& t : tracks_)
     if (t->serial == serial) return t.get();
   return nullptr;
@@ -66,16 +66,16 @@ void FirstPass::run(InputStream& input, int64_t progress_step) {
 
 void FirstPass::process_header_page(ogg_page* page) {
   static const char* const op = "process_header_page";
-  const int serial = ogg_page_serialno(page);
+  const uint32_t serial = page_serial(page);
   std::unique_ptr<ogm_track> track(new (std::nothrow) ogm_track);
   if (!track) {
     report_error(op, mod(), __LINE__, "Could not create a new ogm_track\n");
     raise_abort(op, mod(), __LINE__);
   }
   track->serial = serial;
-  if (ogg_stream_init(&track->state, serial) != 0) {
-    report_warning("initialize_stream", mod(), __LINE__, "ogg_stream_init failed for stream %d\n", serial);
-    report_error(op, mod(), __LINE__, "Could not initialize the stream %d\n", serial);
+  if (ogg_stream_init(&track->state, libogg_serial(serial)) != 0) {
+    report_warning("initialize_stream", mod(), __LINE__, "ogg_stream_init failed for stream %u\n", serial);
+    report_error(op, mod(), __LINE__, "Could not initialize the stream %u\n", serial);
     raise_abort(op, mod(), __LINE__);
   }
   track->state_ok = true;
@@ -85,7 +85,7 @@ void FirstPass::process_header_page(ogg_page* page) {
   t.body_bytes += page->body_len;
   bytes_ += page->header_len + page->body_len;
   if (ogg_stream_pagein(&t.state, page) != 0) {
-    report_error(op, mod(), __LINE__, "ogg_stream_pagein failed for page %d of stream %d\n",
+    report_error(op, mod(), __LINE__, "ogg_stream_pagein failed for page %d of stream %u\n",
                  static_cast<int>(ogg_page_pageno(page)), serial);
     raise_abort(op, mod(), __LINE__);
   }
@@ -100,7 +100,7 @@ void FirstPass::process_header_page(ogg_page* page) {
     }
     // Every frame time divides by the frame rate: without a positive one there is no time line to cut.
     if (header.time_unit <= 0 || header.samples_per_unit <= 0) {
-      report_error(op, mod(), __LINE__, "Stream %d does not have a valid header information\n", serial);
+      report_error(op, mod(), __LINE__, "Stream %u does not have a valid header information\n", serial);
       raise_abort(op, mod(), __LINE__);
     }
     video_header_ = header;
@@ -115,11 +115,11 @@ void FirstPass::process_header_page(ogg_page* page) {
 
 void FirstPass::process_page(ogg_page* page) {
   static const char* const op = "process_page";
-  const int serial = ogg_page_serialno(page);
+  const uint32_t serial = page_serial(page);
   ogm_track* t = find_track(serial);
   if (!t) {
     report_warning(op, mod(), __LINE__,
-                   "Could not retrieve ogm_track of stream %d for processing page %d. This could mean this stream had "
+                   "Could not retrieve ogm_track of stream %u for processing page %d. This could mean this stream had "
                    "no header page.\n",
                    serial, static_cast<int>(ogg_page_pageno(page)));
     return;
@@ -127,10 +127,10 @@ void FirstPass::process_page(ogg_page* page) {
   t->header_bytes += page->header_len;
   t->body_bytes += page->body_len;
   bytes_ += page->header_len + page->body_len;
-  if (serial != video_serial_) return;
+  if (!has_video_ || serial != video_serial_) return;
   if (ogg_stream_pagein(&t->state, page) != 0) {
     print_error_prefix(op, mod(), __LINE__);
-    std::fprintf(report_console().err, "\nogg_stream_pagein failed for page %d of stream %d\n",
+    std::fprintf(report_console().err, "\nogg_stream_pagein failed for page %d of stream %u\n",
                  static_cast<int>(ogg_page_pageno(page)), serial);
     return;
   }

@@ -21,7 +21,7 @@ struct video_frame {
 
 // One input stream during the first pass.
 struct ogm_track {
-  int serial = 0;
+  uint32_t serial = 0;
   ogg_stream_state state{};
   bool state_ok = false;
   int64_t current_granule = 0;
@@ -39,8 +39,8 @@ class FirstPass {
 
   const std::vector<video_frame>& frames() const { return frames_; }
   bool has_video() const { return has_video_; }
-  // Any int: serials are 32-bit fields, and those from 2^31 on are negative here.
-  int video_serial() const { return video_serial_; }
+  // Meaningful with has_video() only: every 32-bit value is a serial.
+  uint32_t video_serial() const { return video_serial_; }
   const stream_header& video_header() const { return video_header_; }
   double fps() const { return fps_; }
   int32_t total_frames() const { return total_frames_; }
@@ -54,13 +54,13 @@ class FirstPass {
   void index_packet(ogm_track& track, const ogg_packet& packet);
   // Time in ms of the end of a granule of the video track.
   double time_of(const ogm_track& track, int64_t granule) const;
-  ogm_track* find_track(int serial);
+  ogm_track* find_track(uint32_t serial);
   int64_t all_bytes() const;
 
   std::vector<std::unique_ptr<ogm_track>> tracks_;  // track_mesh list, order of first pages
   std::vector<video_frame> frames_;
   stream_header video_header_{};
-  int video_serial_ = -1;
+  uint32_t video_serial_ = 0;
   bool has_video_ = false;
   double fps_ = 0.0;
   int32_t total_frames_ = 0;

@@ -118,7 +118,7 @@ void PartWriter::write_pending() {
   }
 }
 
-void PartWriter::store_header(const ogg_packet& packet, stream_kind kind, int serial) {
+void PartWriter::store_header(const ogg_packet& packet, stream_kind kind, uint32_t serial) {
   stored_header h;
   copy_ogg_packet(&packet, &h.packet);
   h.packet->granulepos = 0;
@@ -127,7 +127,7 @@ void PartWriter::store_header(const ogg_packet& packet, stream_kind kind, int se
   headers_.push_back(std::move(h));
 }
 
-void PartWriter::drop_headers(int serial) {
+void PartWriter::drop_headers(uint32_t serial) {
   headers_.remove_if([serial](const stored_header& h) { return h.info.serial == serial; });
 }
 
@@ -168,7 +168,7 @@ void PartWriter::send_header_packets(const cut_point* at) {
     if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) != 1) continue;
     packetizer_mesh* node = reader_->find(h.info.serial);
     if (!node) {
-      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %d\n", h.info.serial);
+      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %u\n", h.info.serial);
       continue;
     }
     ogg_stream_packetin(node->packetizer->stream(), h.packet.get());
@@ -179,7 +179,7 @@ void PartWriter::send_header_packets(const cut_point* at) {
     if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) == 1) continue;
     packetizer_mesh* node = reader_->find(h.info.serial);
     if (!node) {
-      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %d\n", h.info.serial);
+      report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %u\n", h.info.serial);
       continue;
     }
     ogg_packet* p = h.packet.get();

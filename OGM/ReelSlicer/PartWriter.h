@@ -20,7 +20,7 @@
 // Which stream a stored header packet belongs to.
 struct header_packet_info {
   stream_kind kind = kind_unknown;
-  int serial = -1;  // input serial
+  uint32_t serial = 0;  // input serial
 };
 
 struct stored_header {
@@ -59,9 +59,9 @@ class PartWriter {
   void check_part_names() const;
 
   // Keeps a copy (granule 0) of a header packet of a stream, in input order.
-  void store_header(const ogg_packet& packet, stream_kind kind, int serial);
+  void store_header(const ogg_packet& packet, stream_kind kind, uint32_t serial);
   // Forgets the stored headers of a stream that really ended.
-  void drop_headers(int serial);
+  void drop_headers(uint32_t serial);
   // The comment packet rewritten for the current part; c is the cut ending part 1 or the cut that
   // starts a later part. nullopt when it does not parse; a copy when the file is not above the split size.
   std::optional<packet_copy> adjust(const ogg_packet& packet, const cut_point* c);

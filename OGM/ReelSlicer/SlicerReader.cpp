@@ -8,7 +8,7 @@
 #include "report.h"
 #include "slicer_text.h"
 
-SlicerReader::SlicerReader(const char* file_name, SerialGenerator* generator, int video_serial,
+SlicerReader::SlicerReader(const char* file_name, SerialGenerator* generator, uint32_t video_serial,
                            const std::vector<cut_point>& cuts, PartWriter& writer)
     : Reader(file_name, generator, 8192, 0.0, ogm_variant::slicer),
       video_serial_(video_serial),
@@ -64,7 +64,7 @@ void SlicerReader::prepare_header(packetizer_mesh* node, ogg_packet* packet, boo
     if (rewritten) {
       ogg_stream_packetin(out.stream(), rewritten->get());
     } else {
-      report_warning(op, module(), __LINE__, "Could not adjust comments for stream %d\n", node->serial);
+      report_warning(op, module(), __LINE__, "Could not adjust comments for stream %u\n", node->serial);
       ogg_stream_packetin(out.stream(), packet);
     }
   } else {
@@ -90,7 +90,7 @@ void SlicerReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   route_packet(node, packet);
 }
 
-bool SlicerReader::has_later(int serial) const {
+bool SlicerReader::has_later(uint32_t serial) const {
   const auto it = later_.find(serial);
   return it != later_.end() && !it->second.empty();
 }
@@ -246,7 +246,7 @@ void SlicerReader::switch_part() {
   ++current_;
   // Packets kept back go through the cut test again, against the cut that is now current. Every
   // list is taken first: routing may switch parts again, and that switch must not route them twice.
-  std::map<int, std::deque<later_packet>> pending;
+  std::map<uint32_t, std::deque<later_packet>> pending;
   pending.swap(later_);
   for (const auto& node : nodes_) {
     auto it = pending.find(node->serial);

@@ -13,8 +13,8 @@
 class SlicerReader : public Reader {
  public:
   // The generator and writer must outlive the reader; cuts is the plan (read only).
-  SlicerReader(const char* file_name, SerialGenerator* generator, int video_serial, const std::vector<cut_point>& cuts,
-               PartWriter& writer);
+  SlicerReader(const char* file_name, SerialGenerator* generator, uint32_t video_serial,
+               const std::vector<cut_point>& cuts, PartWriter& writer);
   int read() override;
   void init_streams() override;
   void produce_eos_packets(bool report) override;
@@ -34,7 +34,7 @@ class SlicerReader : public Reader {
   void route_packet(packetizer_mesh* node, ogg_packet* packet);
   // The packet lies beyond the cut after the current one (streams other than text).
   bool beyond_next_cut(const packetizer_mesh* node, const ogg_packet* packet) const;
-  bool has_later(int serial) const;
+  bool has_later(uint32_t serial) const;
   // Ends the stream's current part at a cut (its end-of-stream packet; the stream stays running).
   void end_part(packetizer_mesh* node);
   // A granule of the input made relative to the current part's start, never below 0.
@@ -42,7 +42,7 @@ class SlicerReader : public Reader {
   bool part_complete() const;
   void switch_part();
 
-  int video_serial_;
+  uint32_t video_serial_;
   const std::vector<cut_point>& cuts_;
   size_t current_ = 0;
   PartWriter& writer_;
@@ -54,5 +54,5 @@ class SlicerReader : public Reader {
     packet_copy packet;
     int64_t previous_granule;
   };
-  std::map<int, std::deque<later_packet>> later_;
+  std::map<uint32_t, std::deque<later_packet>> later_;
 };

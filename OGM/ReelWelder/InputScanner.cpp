@@ -22,7 +22,7 @@ InputScanner::InputScanner(name_mesh& input, video_info* video) : input_(input),
 
 InputScanner::~InputScanner() = default;
 
-InputScanner::ogm_track* InputScanner::find_track(int serial) {
+InputScanner::ogm_track* InputScanner::find_track(uint32_t serial) {
   for (auto& t : tracks_)
     if (t->serial == serial) return t.get();
   return nullptr;
@@ -89,7 +89,7 @@ void InputScanner::run() {
   const bool stopped = !read_pages(
       *file, true,
       [&](ogg_page* page) {
-        if (ogg_page_bos(page) && !find_track(ogg_page_serialno(page))) {
+        if (ogg_page_bos(page) && !find_track(page_serial(page))) {
           process_header_page(page);
         } else {
           data_seen_ = true;
@@ -113,7 +113,7 @@ void InputScanner::run() {
 
 void InputScanner::process_header_page(ogg_page* page) {
   static const char* const op = "process_header_page";
-  const int serial = ogg_page_serialno(page);
+  const uint32_t serial = page_serial(page);
   std::unique_ptr<ogm_track> track;
   try {
     track = std::make_unique<ogm_track>(serial);
@@ -122,12 +122,13 @@ void InputScanner::process_header_page(ogg_page* page) {
     OGM_FATAL(op, "Could not create a new ogm_track\n");
   }
   serials_mesh* stream = input_.streams.back().get();
-  stream->mapped = video_ ? serial : -1;
+  if (video_) stream->mapped = serial;
   track->stream = stream;
-  if (ogg_stream_init(&track->state, serial) != 0) OGM_FATAL(op, "Could not initialize the stream %d\n", serial);
+  if (ogg_stream_init(&track->state, libogg_serial(serial)) != 0)
+    OGM_FATAL(op, "Could not initialize the stream %u\n", serial);
   track->init_ok = true;
   if (ogg_stream_pagein(&track->state, page) != 0)
-    OGM_FATAL(op, "ogg_stream_pagein failed for page %d of stream %d\n", static_cast<int>(ogg_page_pageno(page)),
+    OGM_FATAL(op, "ogg_stream_pagein failed for page %d of stream %u\n", static_cast<int>(ogg_page_pageno(page)),
               serial);
   tracks_.push_back(std::move(track));
   ogm_track& t = *tracks_.back();
@@ -137,7 +138,7 @@ void InputScanner::process_header_page(ogg_page* page) {
   copy_ogg_packet(&first, &stream->first_packet);
   const unsigned char* p = first.packet;
   if (video_ && first.bytes > 56 && (p[0] & 7) == 1 && std::memcmp(p + 1, "video", 5) == 0) {
-    if (video_->serial >= 0)
+    if (video_->serial)
       OGM_FATAL(op, "Sorry but the program found at least 2 video streams!\nThere can be only one!\n");
     video_->serial = serial;
     stream_header::from_packet(first, &video_->header);
@@ -156,11 +157,11 @@ void InputScanner::process_header_page(ogg_page* page) {
 
 void InputScanner::process_page(ogg_page* page) {
   static const char* const op = "process_page";
-  const int serial = ogg_page_serialno(page);
+  const uint32_t serial = page_serial(page);
   ogm_track* track = find_track(serial);
   if (!track) {
     OGM_WARNING(op,
-                "Could not retrieve ogm_track of stream %d for processing page %d. This could mean this stream had no "
+                "Could not retrieve ogm_track of stream %u for processing page %d. This could mean this stream had no "
                 "header page.\n",
                 serial, static_cast<int>(ogg_page_pageno(page)));
     return;
@@ -169,7 +170,7 @@ void InputScanner::process_page(ogg_page* page) {
   if (ogg_page_granulepos(page) >= 0) track->stream->last_granule = ogg_page_granulepos(page);
   if (track->headers_done) return;
   if (ogg_stream_pagein(&track->state, page) != 0) {
-    OGM_ERROR(op, "\nogg_stream_pagein failed for page %d of stream %d\n", static_cast<int>(ogg_page_pageno(page)),
+    OGM_ERROR(op, "\nogg_stream_pagein failed for page %d of stream %u\n", static_cast<int>(ogg_page_pageno(page)),
               serial);
     return;
   }

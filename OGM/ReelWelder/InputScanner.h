@@ -3,7 +3,9 @@
 
 #include <ogg/ogg.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "InputFile.h"
@@ -12,7 +14,7 @@
 
 // The reference input's OGM video stream: header block, serial and frame rate.
 struct video_info {
-  int serial = -1;
+  std::optional<uint32_t> serial;  // none until the video stream is found
   stream_header header{};
   double frame_rate = 0.0;  // samples per unit x 10,000,000 / time unit
 };
@@ -33,11 +35,11 @@ class InputScanner {
  private:
   // ogm_track: the first pass's state of one stream, freed with the scanner.
   struct ogm_track {
-    explicit ogm_track(int s) : serial(s) {}
+    explicit ogm_track(uint32_t s) : serial(s) {}
     ~ogm_track() {
       if (init_ok) ogg_stream_clear(&state);
     }
-    int serial;
+    uint32_t serial;
     ogg_stream_state state{};
     bool init_ok = false;
     bool headers_done = false;  // packets 0 to 2 have been seen: later pages need no unpacking
@@ -54,7 +56,7 @@ class InputScanner {
   void process_page(ogg_page* page);
   void take_packets(ogm_track& track);
   void process_packet(ogm_track& track, ogg_packet* packet);
-  ogm_track* find_track(int serial);
+  ogm_track* find_track(uint32_t serial);
 
   name_mesh& input_;
   video_info* video_;

@@ -22,7 +22,7 @@ void OGMReader::init_streams() { identify_streams(); }
 
 int OGMReader::read() { return dispatch_next_page(); }
 
-const serials_mesh* OGMReader::current_stream(int ref_serial) const {
+const serials_mesh* OGMReader::current_stream(uint32_t ref_serial) const {
   return current_ < inputs_.size() ? inputs_[current_]->mapped_to(ref_serial) : nullptr;
 }
 
@@ -61,17 +61,17 @@ void OGMReader::next_input() {
   by_serial_.clear();
   for (const auto& node : nodes_) {
     const serials_mesh* s = current_stream(node->serial);
-    ogg_stream_reset_serialno(&node->stream->input, s ? s->serial : node->serial);
+    ogg_stream_reset_serialno(&node->stream->input, libogg_serial(s ? s->serial : node->serial));
     if (s) by_serial_[s->serial] = node.get();
   }
   // Streams the reference left out (old DirectShow format) stay silent in later inputs too.
-  std::set<int> ignored;
+  std::set<uint32_t> ignored;
   for (const auto& s : input.streams)
-    if (s->mapped >= 0 && ignored_serials_.count(s->mapped)) ignored.insert(s->serial);
+    if (s->mapped && ignored_serials_.count(*s->mapped)) ignored.insert(s->serial);
   ignored_serials_ = ignored;
 }
 
-const packet_copy* OGMReader::merged_comments(int ref_serial) {
+const packet_copy* OGMReader::merged_comments(uint32_t ref_serial) {
   auto it = merged_.find(ref_serial);
   if (it == merged_.end()) {
     const serials_mesh* s = inputs_.front()->find(ref_serial);

@@ -31,13 +31,13 @@ class OGMReader : public Reader {
 
  private:
   // The stream of the current input that continues reference stream ref_serial.
-  const serials_mesh* current_stream(int ref_serial) const;
+  const serials_mesh* current_stream(uint32_t ref_serial) const;
   // The merged comment packet of a reference stream, written once (nullptr when the stream has no
   // comments or libvorbis cannot write them).
-  const packet_copy* merged_comments(int ref_serial);
+  const packet_copy* merged_comments(uint32_t ref_serial);
   void process_comment_packet(packetizer_mesh* node, ogg_packet* original);
 
   const input_list& inputs_;
   size_t current_ = 0;
-  std::map<int, std::optional<packet_copy>> merged_;  // by reference serial
+  std::map<uint32_t, std::optional<packet_copy>> merged_;  // by reference serial
 };

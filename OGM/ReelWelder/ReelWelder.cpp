@@ -112,7 +112,7 @@ void merge_all_comments(welder_run& run) {
   for (size_t i = 1; i < run.inputs.size(); ++i) {
     const name_mesh& input = *run.inputs[i];
     for (const auto& s : input.streams) {
-      serials_mesh* ref = s->mapped >= 0 ? reference.find(s->mapped) : nullptr;
+      serials_mesh* ref = s->mapped ? reference.find(*s->mapped) : nullptr;
       if (ref) merge_comments(ref->comments, s->comments, input.start_ms);
     }
   }

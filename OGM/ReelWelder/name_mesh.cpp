@@ -5,7 +5,7 @@
 
 #include "ogm_format.h"
 
-serials_mesh::serials_mesh(int input_serial) : serial(input_serial) { vorbis_info_init(&vi); }
+serials_mesh::serials_mesh(uint32_t input_serial) : serial(input_serial) { vorbis_info_init(&vi); }
 
 serials_mesh::~serials_mesh() { vorbis_info_clear(&vi); }
 
@@ -27,14 +27,13 @@ double serials_mesh::end_ms() const {
   return (static_cast<double>(last_granule) + 1.0 - static_cast<double>(g0)) * 1000.0 / rate;
 }
 
-serials_mesh* name_mesh::find(int input_serial) const {
+serials_mesh* name_mesh::find(uint32_t input_serial) const {
   for (const auto& s : streams)
     if (s->serial == input_serial) return s.get();
   return nullptr;
 }
 
-serials_mesh* name_mesh::mapped_to(int ref_serial) const {
-  if (ref_serial < 0) return nullptr;
+serials_mesh* name_mesh::mapped_to(uint32_t ref_serial) const {
   for (const auto& s : streams)
     if (s->mapped == ref_serial) return s.get();
   return nullptr;

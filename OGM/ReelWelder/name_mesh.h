@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 // One stream of an input (serials_mesh): what the stream mapping and the comment merging compare.
 struct serials_mesh {
-  explicit serials_mesh(int input_serial);
+  explicit serials_mesh(uint32_t input_serial);
   ~serials_mesh();
   serials_mesh(const serials_mesh&) = delete;
   serials_mesh& operator=(const serials_mesh&) = delete;
@@ -23,8 +24,8 @@ struct serials_mesh {
   double end_ms() const;
   bool is_ogm_video() const;
 
-  int serial;              // input serial
-  int mapped = -1;         // serial of the reference stream it continues, -1: left out
+  uint32_t serial;                 // input serial
+  std::optional<uint32_t> mapped;  // serial of the reference stream it continues; none: left out
   bool vorbis = false;     // the identification header was accepted by libvorbis
   vorbis_info vi{};        // Vorbis: version, channels and rate of the identification header
   comment_list comments;   // parsed comment header (empty without one)
@@ -42,9 +43,9 @@ struct name_mesh {
   double duration_ms = 0.0;
   std::vector<std::unique_ptr<serials_mesh>> streams;  // in order of first pages
 
-  serials_mesh* find(int input_serial) const;
+  serials_mesh* find(uint32_t input_serial) const;
   // The stream of this input that continues reference stream ref_serial, or nullptr.
-  serials_mesh* mapped_to(int ref_serial) const;
+  serials_mesh* mapped_to(uint32_t ref_serial) const;
 };
 
 using input_list = std::vector<std::unique_ptr<name_mesh>>;

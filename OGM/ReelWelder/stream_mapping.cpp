@@ -45,9 +45,9 @@ void map_streams(input_list& inputs) {
   for (size_t i = 1; i < inputs.size(); ++i) {
     name_mesh& input = *inputs[i];
     const name_mesh& previous = *inputs[i - 1];
-    std::vector<int> taken;
+    std::vector<uint32_t> taken;
     for (auto& s : input.streams) {
-      s->mapped = -1;
+      s->mapped.reset();
       for (const auto& r : reference.streams) {
         if (std::find(taken.begin(), taken.end(), r->serial) != taken.end()) continue;
         if (!streams_match(*r, *s)) continue;
@@ -72,7 +72,7 @@ std::string mapping_report(const input_list& inputs) {
     text += "\nNext file : " + inputs[i]->name + "\nStreams : ";
     separator = "";
     for (const auto& s : inputs[i]->streams) {
-      text += separator + std::to_string(s->serial) + "->" + std::to_string(s->mapped);
+      text += separator + std::to_string(s->serial) + "->" + (s->mapped ? std::to_string(*s->mapped) : "-1");
       separator = ", ";
     }
   }
@@ -82,15 +82,15 @@ std::string mapping_report(const input_list& inputs) {
 void set_ends_here(input_list& inputs) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     const name_mesh* next = i + 1 < inputs.size() ? inputs[i + 1].get() : nullptr;
-    for (auto& s : inputs[i]->streams) s->ends_here = !next || s->mapped < 0 || !next->mapped_to(s->mapped);
+    for (auto& s : inputs[i]->streams) s->ends_here = !next || !s->mapped || !next->mapped_to(*s->mapped);
   }
 }
 
-void set_start_times(input_list& inputs, int video_serial) {
+void set_start_times(input_list& inputs, std::optional<uint32_t> video_serial) {
   double start = 0.0;
   for (auto& input : inputs) {
     input->start_ms = start;
-    const serials_mesh* video = video_serial >= 0 ? input->mapped_to(video_serial) : nullptr;
+    const serials_mesh* video = video_serial ? input->mapped_to(*video_serial) : nullptr;
     double duration = 0.0;
     if (video) {
       duration = video->end_ms();

@@ -238,30 +238,34 @@ TEST(OutputStream, PartlyRefusedBufferedBytesMakeTheNextWriteFail) {
 
 TEST(SerialGenerator, SequentialRenumberingCountsFromZeroWhateverTheInput) {
   SerialGenerator gen(SerialGenerator::sequential, true);
-  EXPECT_EQ(gen.new_serial(3000), 0);
+  EXPECT_EQ(gen.new_serial(3000), 0u);
   gen.register_serial(0);
-  EXPECT_EQ(gen.new_serial(3000), 1);
-  EXPECT_EQ(gen.new_serial(1), 1);  // a free serial is not kept either: renumbering
+  EXPECT_EQ(gen.new_serial(3000), 1u);
+  EXPECT_EQ(gen.new_serial(1), 1u);  // a free serial is not kept either: renumbering
+  EXPECT_EQ(gen.new_serial(0xFFFFFFFFu), 1u);
   gen.register_serial(1);
   gen.register_serial(1);  // kept once
-  gen.register_serial(-4);  // ignored
-  EXPECT_EQ(gen.serials(), (std::vector<int>{0, 1}));
+  gen.register_serial(0xFFFFFFFFu);  // serials are 32-bit unsigned: this one is registered like any other
+  EXPECT_EQ(gen.serials(), (std::vector<uint32_t>{0, 1, 0xFFFFFFFFu}));
   gen.unregister_serial(0);
-  EXPECT_EQ(gen.new_serial(77), 0);
-  EXPECT_TRUE(gen.is_registered(-1));
+  EXPECT_EQ(gen.new_serial(77), 0u);
+  EXPECT_TRUE(gen.is_registered(0xFFFFFFFFu));
   EXPECT_FALSE(gen.is_registered(0));
+  EXPECT_FALSE(gen.is_registered(0x80000000u));
 }
 
 TEST(SerialGenerator, WithoutRenumberingAFreeSerialIsKept) {
   SerialGenerator gen(SerialGenerator::sequential, false);
-  EXPECT_EQ(gen.new_serial(3000), 3000);
+  EXPECT_EQ(gen.new_serial(3000), 3000u);
   gen.register_serial(3000);
   gen.register_serial(0);
-  EXPECT_EQ(gen.new_serial(3000), 1);  // taken: the smallest free one
-  EXPECT_EQ(gen.new_serial(-5), 1);    // negative counts as taken
+  EXPECT_EQ(gen.new_serial(3000), 1u);  // taken: the smallest free one
+  EXPECT_EQ(gen.new_serial(0x88888888u), 0x88888888u);  // a serial from 2^31 on is kept as well
+  gen.register_serial(0x88888888u);
+  EXPECT_EQ(gen.new_serial(0x88888888u), 1u);
   SerialGenerator random(SerialGenerator::random, true);
   for (int i = 0; i < 50; ++i) {
-    const int s = random.new_serial(12);
+    const uint32_t s = random.new_serial(12);
     ASSERT_FALSE(random.is_registered(s));
     random.register_serial(s);
   }

@@ -95,7 +95,7 @@ TEST(Packetizer, HoldPaginatesAPacketWhenTheNextArrivesAndEndOfStreamFlushes) {
   console_capture cap;
   SerialGenerator gen(SerialGenerator::sequential, true);
   Packetizer p(9, &gen, make_header(400000, 1), 0.0, false, 0);
-  EXPECT_EQ(p.output_serial(), 0);
+  EXPECT_EQ(p.output_serial(), 0u);
   test_packet h(57, 0, false, 0x01), a(100, 0), b(100, 1);
   p.process_packet(&h.op, true);  // the first page goes out on its own
   EXPECT_EQ(drain(p).size(), 1u);
@@ -231,7 +231,7 @@ TEST(Packetizer, CutterEndsPartWithoutEndingTheStreamMergerAlwaysEnds) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_TRUE(ogg_page_bos(&pages[0]->page));
   EXPECT_EQ(ogg_page_pageno(&pages[0]->page), 0);
-  EXPECT_EQ(ogg_page_serialno(&pages[0]->page), cutter.output_serial());
+  EXPECT_EQ(page_serial(&pages[0]->page), cutter.output_serial());
   EXPECT_TRUE(pages[0]->first);
   EXPECT_DOUBLE_EQ(pages[0]->time_us, 0.0);
 
@@ -294,7 +294,7 @@ TEST(Packetizer, MissingPagesAndLeftoversAreWarnedAbout) {
   SerialGenerator gen(SerialGenerator::sequential, true);
   {
     Packetizer p(4, &gen, make_header(400000, 1), 0.0, false, 0);
-    EXPECT_EQ(gen.serials(), std::vector<int>{0});
+    EXPECT_EQ(gen.serials(), std::vector<uint32_t>{0});
     EXPECT_EQ(p.get_mpage(), nullptr);
     EXPECT_DOUBLE_EQ(p.first_time(), static_cast<double>(FLT_MAX));
     EXPECT_NE(cap.err().find("Warnning in Packetizer::get_mpage (Packetizer) @ "), std::string::npos);

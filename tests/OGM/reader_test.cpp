@@ -56,7 +56,7 @@ TEST(Reader, IdentifiesEveryKindAndRenumbersInListOrder) {
   const auto& nodes = reader.packetizers();
   ASSERT_EQ(nodes.size(), 5u);
   struct expect {
-    int serial;
+    uint32_t serial;
     stream_kind kind;
     double rate;
     int64_t g0;
@@ -76,7 +76,7 @@ TEST(Reader, IdentifiesEveryKindAndRenumbersInListOrder) {
     EXPECT_EQ(nodes[i]->stream->start_granule, want[i].g0);
     EXPECT_EQ(nodes[i]->packetizer->start_granule(), want[i].g0);
     EXPECT_EQ(nodes[i]->text, want[i].text);
-    EXPECT_EQ(nodes[i]->packetizer->output_serial(), static_cast<int>(i));
+    EXPECT_EQ(nodes[i]->packetizer->output_serial(), static_cast<uint32_t>(i));
     EXPECT_EQ(reader.find(want[i].serial), nodes[i].get());
     const std::string status = std::string("Status in    RemuxReader : new Packetizer created (handling ") + want[i].word +
                                " stream " + std::to_string(want[i].serial) + " in file " + path + ")\n";
@@ -147,7 +147,7 @@ TEST(Reader, OldDirectShowStreamIsLeftOutWithOneWarning) {
   SerialGenerator gen(SerialGenerator::sequential, true);
   RemuxReader reader(path.c_str(), &gen);
   ASSERT_EQ(reader.packetizers().size(), 1u);
-  EXPECT_EQ(reader.packetizers()[0]->serial, 3101);
+  EXPECT_EQ(reader.packetizers()[0]->serial, 3101u);
   const auto pages = drive(reader);
   for (const auto& p : pages) EXPECT_EQ(p.serial, 0);
   EXPECT_EQ(count_of(cap.err(), "Ogg/Ogm file " + path + " contains old file struture, dropped"), 1u);

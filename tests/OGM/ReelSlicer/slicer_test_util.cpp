@@ -4,6 +4,7 @@
 #include <vorbis/codec.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace slicertest {
 
@@ -23,12 +24,13 @@ void make_movie(const std::string& path, const std::vector<std::string>& streams
 }
 
 namespace {
-int video_serial(const ogmtest::stream_packets& p) {
+// The video stream's key in p, if any (a serial from 2^31 on is a negative key there).
+std::optional<int> video_serial(const ogmtest::stream_packets& p) {
   for (int serial : p.serial_order) {
     const auto& packets = p.packets.at(serial);
     if (!packets.empty() && packets[0].size() > 6 && packets[0].compare(1, 5, "video") == 0) return serial;
   }
-  return -1;
+  return std::nullopt;
 }
 bool is_header(const std::string& packet, bool vorbis, size_t index) {
   return vorbis ? index < 3 : (packet.empty() || (packet[0] & 1));
@@ -38,9 +40,9 @@ bool is_header(const std::string& packet, bool vorbis, size_t index) {
 std::vector<std::string> video_frames(const std::string& path) {
   const auto p = ogmtest::read_packets(path);
   std::vector<std::string> frames;
-  const int serial = video_serial(p);
-  if (serial < 0) return frames;
-  for (const auto& packet : p.packets.at(serial))
+  const std::optional<int> serial = video_serial(p);
+  if (!serial) return frames;
+  for (const auto& packet : p.packets.at(*serial))
     if (!is_header(packet, false, 0)) frames.push_back(packet);
   return frames;
 }
@@ -62,9 +64,9 @@ std::vector<size_t> data_packet_counts(const std::string& path) {
 std::vector<std::string> video_comments(const std::string& path) {
   const auto p = ogmtest::read_packets(path);
   std::vector<std::string> comments;
-  const int serial = video_serial(p);
-  if (serial < 0 || p.packets.at(serial).size() < 2) return comments;
-  std::string packet = p.packets.at(serial)[1];
+  const std::optional<int> serial = video_serial(p);
+  if (!serial || p.packets.at(*serial).size() < 2) return comments;
+  std::string packet = p.packets.at(*serial)[1];
   vorbis_info vi;
   vorbis_comment vc;
   vorbis_info_init(&vi);

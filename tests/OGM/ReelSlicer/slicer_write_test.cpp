@@ -232,6 +232,42 @@ TEST(SlicerWrite, SizeSplitKeepsEveryPacketOnce) {
   EXPECT_EQ(totals, input_counts);
 }
 
+TEST(SlicerWrite, SerialsFrom2To31OnAreCutLikeAnyOther) {
+  // Ogg serials are unsigned 32-bit fields: muxers that pick them at random give about half their
+  // streams one from 2^31 on.
+  TempDir dir;
+  const std::string in = dir.file("movie.ogm");
+  slicertest::make_movie(in, {"vorbis:seconds=10", "audio:seconds=10"});
+  const uint32_t serials[] = {0x88888888u, 0xFFFFFFFFu, 0x80000000u};
+  for (int s = 0; s < 3; ++s) ASSERT_GT(ogmtest::set_serial(in, 3000 + 101 * s, serials[s]), 0);
+  const auto r = slicertest::run_slicer({"-s", "200K", "movie.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("new Packetizer created (handling Video stream 2290649224 in file movie.ogm)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("new Packetizer created (handling Vorbis stream 4294967295 in file movie.ogm)\n"),
+            std::string::npos)
+      << r.out;
+  const auto input_frames = slicertest::video_frames(in);
+  const auto input_counts = slicertest::data_packet_counts(in);
+  ASSERT_EQ(input_frames.size(), 250u);
+  std::vector<size_t> totals(input_counts.size(), 0);
+  long next_frame = 0;
+  int n = 1;
+  for (; fs::exists(part(dir, n)); ++n) {
+    const auto frames = slicertest::video_frames(part(dir, n));
+    ASSERT_FALSE(frames.empty()) << "part " << n;
+    expect_frames(input_frames, part(dir, n), next_frame, frames.size());
+    next_frame += static_cast<long>(frames.size());
+    const auto counts = slicertest::data_packet_counts(part(dir, n));
+    ASSERT_EQ(counts.size(), totals.size()) << "part " << n;
+    for (size_t i = 0; i < counts.size(); ++i) totals[i] += counts[i];
+  }
+  EXPECT_GE(n - 1, 3);
+  EXPECT_EQ(next_frame, 250);
+  EXPECT_EQ(totals, input_counts);
+}
+
 TEST(SlicerWrite, PartLimit) {
   TempDir dir;
   const std::string in = dir.file("movie.ogm");

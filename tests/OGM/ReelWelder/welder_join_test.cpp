@@ -251,6 +251,43 @@ TEST(WelderJoin, StreamMissingFromTheThirdInputEndsAfterTheSecond) {
   EXPECT_TRUE(join.monotonic(2));
 }
 
+TEST(WelderJoin, SerialsFrom2To31OnAreContinued) {
+  // Ogg serials are unsigned 32-bit fields; muxers that pick them at random give about half their
+  // streams one from 2^31 on (0xFFFFFFFF among them). The inputs' serials differ from each other.
+  TempDir dir;
+  const uint32_t serials[2][3] = {{0x88888888u, 0xFFFFFFFFu, 0x80000000u}, {0xC0000000u, 0x80000001u, 0xFFFFFFFEu}};
+  const char* names[2] = {"a.ogm", "b.ogm"};
+  const int seconds[2] = {5, 4};
+  for (int i = 0; i < 2; ++i) {
+    weldtest::write_part(dir.file(names[i]), part_streams(seconds[i]), "", {});
+    for (int s = 0; s < 3; ++s) ASSERT_GT(ogmtest::set_serial(dir.file(names[i]), 3000 + 101 * s, serials[i][s]), 0);
+  }
+  const auto r = weldtest::run_welder({"-o", "out.ogm", "a.ogm", "b.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Reference file (first one) : a.ogm\nStreams : 2290649224, 4294967295, 2147483648\n"
+                       "Next file : b.ogm\nStreams : 3221225472->2290649224, 2147483649->4294967295, "
+                       "4294967294->2147483648\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("new Packetizer created (handling Video stream 2290649224 in file a.ogm)\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err.find("Could not retrieve"), std::string::npos) << r.err;
+
+  // Every stream of both inputs, one after the other.
+  const std::string out = dir.file("out.ogm");
+  const auto joined = weldtest::data_packets(out);
+  const auto inputs = joined_packets({dir.file("a.ogm"), dir.file("b.ogm")});
+  ASSERT_EQ(joined.size(), 3u);
+  for (size_t s = 0; s < 3; ++s) {
+    EXPECT_EQ(joined[s].size(), inputs[s].size()) << "stream " << s;
+    EXPECT_TRUE(joined[s] == inputs[s]) << "stream " << s << ": not the inputs' packets in order";
+  }
+  expect_clean_streams(out, 3);
+  const probe_view join = weldtest::probe(out);
+  ASSERT_TRUE(join.ok);
+  EXPECT_NEAR(join.end_of(0), 9.0, kFrame);
+}
+
 TEST(WelderJoin, ALaterInputThatLostTheFirstPageOfAStream) {
   TempDir dir;
   weldtest::write_part(dir.file("p1.ogm"), {"video:frames=50", "audio:seconds=2"}, "", {});

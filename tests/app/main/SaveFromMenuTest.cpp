@@ -213,7 +213,7 @@ protected:
     {
         program = new QTemporaryDir;
         const QString built = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
-        for (const char *name : {"ReelSlicer", "ReelWelder", "trimvale-mp3splt", "trimvale-rmeditor"})
+        for (const char *name : {"ReelSlicer", "ReelWelder", "trimvale-mp3splt", "trimvale-rmeditor", "trimvale-cut"})
             ASSERT_TRUE(QFile::copy(built + name, program->path() + "/" + name)) << name;
         programFiles = listing(program->path());
         QFile::setPermissions(program->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -308,6 +308,15 @@ TEST_P(ReadOnlyProgramFolder, TrimAndSplitRunTheToolsWhereTheyLie)
             EXPECT_GT(readsCleanly(result), 1.0) << name;
         }
     }
+    // The headless cutter from the same folder finds the tools beside itself as well.
+    const QString cutter = program->path() + "/trimvale-cut";
+    const QString cut = out + "/by cutter." + ext;
+    EXPECT_TRUE(run(cutter, {"-q", "-o", cut, source, "0.5-2.5", "3.5-5"}));
+    EXPECT_NEAR(readsCleanly(cut), 3.5, 1.2);
+    const QString parts = out + "/parts";
+    QDir().mkpath(parts);
+    EXPECT_TRUE(run(cutter, {"-q", "--split", parts, source, "0.5-2.5", "3.5-5"}));
+    EXPECT_EQ(QDir(parts).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(listing(program->path()), programFiles);
 }
 

@@ -32,7 +32,11 @@ cleanup() { rm -rf "$scratch/ours.mp3" "$scratch/hand" "$scratch/hand.mp3"; }
 # Both must make the same file before their times mean anything.
 cleanup
 ours && by_hand
-if ! cmp -s "$scratch/ours.mp3" "$scratch/hand.mp3"; then
+# Ours leads with one Info header frame (the join writes it so players know the length); after
+# it the frames are byte for byte those of the cuts by hand.
+lead=$(( $(stat -c %s "$scratch/ours.mp3") - $(stat -c %s "$scratch/hand.mp3") ))
+if (( lead < 0 || lead > 2000 )) || ! head -c "$lead" "$scratch/ours.mp3" | grep -aq 'Info' \
+   || ! cmp -s -i "$lead:0" "$scratch/ours.mp3" "$scratch/hand.mp3"; then
   echo "bench: trimvale-cut and the cuts by hand made different files" >&2
   ls -l "$scratch/ours.mp3" "$scratch/hand.mp3" >&2
   exit 1

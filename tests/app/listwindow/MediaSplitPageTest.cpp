@@ -1,6 +1,7 @@
-// The page "多媒體切割" on its own: the measurement (by the player, or typed in when the player
-// cannot tell), the key filter of the number boxes and the texts that follow every change.
+// The pages "多媒體切割" and "一般檔案切割" on their own: the measurement (by the player, or typed in
+// when the player cannot tell), the key filter of the number boxes and the texts that follow every change.
 #include "RecordingPrompter.h"
+#include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,29 @@ TEST_F(MediaSplitPageTest, NumberBoxesTakeDigitsAndPointsWhereAllowed)
     EXPECT_EQ(page.txtMdSpFrom(2)->toolTip(), QStringLiteral("允許有小數點"));
     EXPECT_TRUE(runnable);
     EXPECT_EQ(page.picNoteMd(1)->text(), QStringLiteral("目前指定區段有\n25 秒\n50 KB\n佔全部 50.00 %"));
+}
+
+// The page "一般檔案切割": the size line, the key filter and the run's readiness.
+TEST_F(MediaSplitPageTest, TheFileSplitPageFollowsItsBoxes)
+{
+    FileSplitPage page(prompter);
+    bool runnable = false;
+    QObject::connect(&page, &FileSplitPage::changed, [&] { runnable = page.canRun(); });
+    page.txtFnSplit()->setText(file);
+    EXPECT_EQ(page.lblFnLen()->text(), QStringLiteral("指定檔案的大小：102400 Byte = 100 KB"));
+    QTest::keyClicks(page.txtFnSpEq(0), "4.");   // a count takes no point
+    EXPECT_EQ(page.txtFnSpEq(0)->text(), QStringLiteral("4"));
+    EXPECT_TRUE(runnable);
+    EXPECT_EQ(page.picNoteFn(0)->text(), QStringLiteral("最小切割數 002\n最大切割數 999\n目前切割數 004"));
+    page.optFnSplit(4)->setChecked(true);
+    QTest::keyClicks(page.txtFnSpFrom(1), "2.5");
+    QTest::keyClicks(page.txtFnSpEnd(1), "2.5");
+    EXPECT_FALSE(runnable) << "a range of no length";
+    EXPECT_EQ(page.picNoteFn(1)->text(), QStringLiteral("目前指定區段有\n？ KB\n佔全部 ？ %"));
+    // An empty file can never be run.
+    const QString empty = dir.path() + QStringLiteral("/empty");
+    QFile(empty).open(QIODevice::WriteOnly);
+    page.optFnSplit(0)->setChecked(true);
+    page.txtFnSplit()->setText(empty);
+    EXPECT_FALSE(runnable);
 }

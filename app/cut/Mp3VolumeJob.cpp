@@ -1,0 +1,160 @@
+// Mp3VolumeJob: questions, the copy for a new name, the tool run and the kept times.
+#include "cut/Mp3VolumeJob.h"
+
+#include "core/FileObject.h"
+#include "core/PlayerPort.h"
+#include "core/Prompter.h"
+#include "cut/CutEngine.h"
+#include "cut/JobRunner.h"
+#include "cut/ToolRunner.h"
+#include "cut/ToolStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString crLf()
+{
+    return QStringLiteral("\r\n");
+}
+
+} // namespace
+
+Mp3VolumeJob::Mp3VolumeJob(CutEngine &engine, PlayerPort &player) : m_engine(engine), m_player(player) {}
+
+ToolCommand Mp3VolumeJob::command(const QString &tool, int steps, const QString &file)
+{
+    ToolCommand c;
+    c.program = tool;
+    c.arguments = {QStringLiteral("-c"), QStringLiteral("-s"), QStringLiteral("s"), QStringLiteral("-g"),
+                   QString::number(steps), file};
+    c.displayText = tool + QStringLiteral(" /c /s s /g ") + QString::number(steps) + QStringLiteral(" \"") + file
+        + QLatin1Char('"');
+    return c;
+}
+
+QString Mp3VolumeJob::questionText(const QString &file)
+{
+    return QStringLiteral("雖然本功能無法以更小的單位來調整音量") + crLf() + QStringLiteral("但是，卻能在秒內就執行完成音量的調整")
+        + crLf() + QStringLiteral("你選擇要調整以下 ") + FileObject().GetExtensionName(file).toUpper()
+        + QStringLiteral(" 檔案的音量：") + crLf() + crLf() + file + crLf() + crLf()
+        + QStringLiteral("按「是」則直接調整指定檔案的音量") + crLf() + QStringLiteral("按「否」則開啟另存新檔的檔案對話盒");
+}
+
+QString Mp3VolumeJob::failureText()
+{
+    return QStringLiteral("出現錯誤，無法成功調整音量！") + crLf() + crLf() + QStringLiteral("你可能沒有權限處理這個檔案");
+}
+
+QString Mp3VolumeJob::successText(const QString &file, bool inPlace)
+{
+    QString text;
+    if (inPlace)
+        text = QStringLiteral("如果你還想再繼續直接調整音量") + crLf() + QStringLiteral("建議你重新讀取這個 MP3 的波形") + crLf() + crLf();
+    return text + QStringLiteral("指定檔案的音量已經調整成功：") + crLf() + crLf() + file + crLf() + crLf()
+        + QStringLiteral("按「確定」則前往檔案列表") + crLf() + QStringLiteral("按「取消」則不前往檔案列表");
+}
+
+SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDate)
+{
+    m_player.pause();
+    Prompter &prompter = m_engine.prompter();
+    const QString file = QFileInfo(given.trimmed()).absoluteFilePath();
+    if (!QFileInfo(file).isFile()) {
+        prompter.message(QStringLiteral("你指定的檔案並不存在！"), QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                         Prompter::Icon::Critical);
+        return SaveJob::Outcome::Refused;
+    }
+    if (steps == 0)
+        return SaveJob::Outcome::Refused;
+    const Prompter::Answer answer =
+        prompter.message(questionText(file), QString(), Prompter::Buttons::YesNoCancel, Prompter::Icon::Question);
+    if (answer == Prompter::Answer::Cancel)
+        return SaveJob::Outcome::Cancelled;
+    const bool inPlace = answer == Prompter::Answer::Yes;
+    const FileObject files;
+    const QString ext = files.GetExtensionName(file);
+    QString target = file, adjusted = file;
+    if (inPlace) {
+        m_engine.closeRunFn(file);
+    } else {
+        Prompter::FileRequest request;
+        request.filter = ext.toUpper() + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
+        request.filterIndex = 1;
+        request.initialPath = files.GetBaseName(file) + QStringLiteral("_newVol.") + ext;
+        const QString chosen = prompter.saveFile(request);
+        if (chosen.isEmpty())
+            return SaveJob::Outcome::Cancelled;
+        target = QFileInfo(chosen).absoluteFilePath();
+        if (QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
+            || target.compare(file, Qt::CaseInsensitive) == 0) {
+            prompter.message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
+                             Prompter::Buttons::Ok, Prompter::Icon::None);
+            return SaveJob::Outcome::Refused;
+        }
+        adjusted = QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir::setCurrent(folder);
+    m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
+    const QFileInfo before(file);
+    const QDateTime modified = before.lastModified(), accessed = before.lastRead();
+    const bool installed = m_engine.tools().dealMyResource(3, false);
+    const ToolCommand c = command(m_engine.tools().secondTool(), steps, adjusted);
+
+    JobRunner runner(prompter, m_engine.tools(), m_engine.runner());
+    JobRunner::Plan p;
+    p.folder = folder + QLatin1Char('/');
+    p.temporaries = {QStringLiteral("~tmpCvt*.*")};
+    p.keep = {file};
+    p.failureText = failureText();
+    p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
+    p.steps.push_back({QStringLiteral("Trimvale") + crLf() + crLf() + QStringLiteral("正在進行 MP3「音量調整」") + crLf() + crLf()
+                           + QStringLiteral("共有 1 個程序，正處理第 1 個"),
+                       [&]() {
+                           if (!installed && !QFileInfo(m_engine.tools().secondTool()).isExecutable())
+                               return JobRunner::Step::Fail;
+                           if (!inPlace) {
+                               QFile::remove(adjusted);
+                               if (!QFile::copy(file, adjusted) || QFileInfo(adjusted).size() == 0)
+                                   return JobRunner::Step::Fail;
+                           }
+                           const JobRunner::Step ran = runner.runTool(c);
+                           if (ran != JobRunner::Step::Next)
+                               return ran;
+                           if (QFileInfo(adjusted).size() == 0)
+                               return JobRunner::Step::Fail;
+                           if (!inPlace) {
+                               m_engine.closeRunFn(target);
+                               QFile::remove(target);
+                               if (!QFile::rename(adjusted, target))
+                                   return JobRunner::Step::Fail;
+                           }
+                           if (keepDate) {
+                               QFile f(target);
+                               if (f.open(QIODevice::ReadWrite)) {
+                                   f.setFileTime(modified, QFileDevice::FileModificationTime);
+                                   f.setFileTime(accessed, QFileDevice::FileAccessTime);
+                               }
+                           }
+                           return JobRunner::Step::Next;
+                       }});
+    p.discardOnFailure = [&] {
+        if (!inPlace)
+            QFile::remove(adjusted);
+    };
+    p.discardOnStop = p.discardOnFailure;
+    const JobRunner::Outcome o = runner.run(p);
+    if (o == JobRunner::Outcome::Stopped)
+        return SaveJob::Outcome::Stopped;
+    if (o == JobRunner::Outcome::Failed)
+        return SaveJob::Outcome::Failed;
+    m_engine.announceSaved({target});
+    if (prompter.message(successText(target, inPlace), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Information)
+        == Prompter::Answer::Ok)
+        m_engine.doneAfterSave(target, true);
+    return SaveJob::Outcome::Done;
+}

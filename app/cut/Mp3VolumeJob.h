@@ -1,0 +1,31 @@
+// Mp3VolumeJob: "執行音量調整" — the loudness of one MP3 changed in whole steps of 1.5 dB without
+// re-encoding, by mp3gain, in place or as a copy under a new name, as one job plan.
+#pragma once
+
+#include "cut/SaveJob.h"
+#include "cut/ToolCommand.h"
+
+#include <QString>
+
+class CutEngine;
+class PlayerPort;
+
+class Mp3VolumeJob
+{
+public:
+    Mp3VolumeJob(CutEngine &engine, PlayerPort &player);
+
+    // The run with its questions. `keepDate`: the adjusted file keeps the source's times.
+    SaveJob::Outcome run(const QString &file, int steps, bool keepDate);
+
+    // mp3gain's command: shown as "<tool> /c /s s /g <steps> "<file>"", run with the options
+    // Debian's mp3gain reads (-c ignore clipping, -s s leave its tags alone, -g apply the steps).
+    static ToolCommand command(const QString &tool, int steps, const QString &file);
+    static QString questionText(const QString &file);
+    static QString failureText();
+    static QString successText(const QString &file, bool inPlace);
+
+private:
+    CutEngine &m_engine;
+    PlayerPort &m_player;
+};

@@ -51,4 +51,6 @@ public:
     // "執行一般檔案切割" with the page's inputs; "執行一般檔案合併" with the file join list's paths.
     virtual void runFileSplit(const FileSplitModel & /*model*/) {}
     virtual void runFileJoin(const QStringList & /*paths*/) {}
+    // "執行音量調整": the file, the steps of 1.5 dB, and whether its times are kept.
+    virtual void runMp3Volume(const QString & /*path*/, int /*steps*/, bool /*keepDate*/) {}
 };

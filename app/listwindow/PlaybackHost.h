@@ -19,6 +19,7 @@ public:
     void setMediaSplit(std::function<void(const MediaSplitModel &)> run) { m_mediaSplit = std::move(run); }
     void setFileSplit(std::function<void(const FileSplitModel &)> run) { m_fileSplit = std::move(run); }
     void setFileJoin(std::function<void(const QStringList &)> run) { m_fileJoin = std::move(run); }
+    void setMp3Volume(std::function<void(const QString &, int, bool)> run) { m_mp3Volume = std::move(run); }
     void setMediaJoin(std::function<void(const QStringList &, const std::function<void(int)> &)> run)
     {
         m_mediaJoin = std::move(run);
@@ -50,6 +51,11 @@ public:
         if (m_fileJoin)
             m_fileJoin(paths);
     }
+    void runMp3Volume(const QString &path, int steps, bool keepDate) override
+    {
+        if (m_mp3Volume)
+            m_mp3Volume(path, steps, keepDate);
+    }
     void runMediaJoin(const QStringList &paths, const std::function<void(int)> &select) override
     {
         if (m_mediaJoin)
@@ -63,5 +69,6 @@ private:
     std::function<void(const MediaSplitModel &)> m_mediaSplit;
     std::function<void(const FileSplitModel &)> m_fileSplit;
     std::function<void(const QStringList &)> m_fileJoin;
+    std::function<void(const QString &, int, bool)> m_mp3Volume;
     std::function<void(const QStringList &, const std::function<void(int)> &)> m_mediaJoin;
 };

@@ -3,6 +3,8 @@
 #include "frmList.h"
 #include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
+#include "pages/Mp3VolumePage.h"
+#include "core/PlayerPort.h"
 
 #include "ListBoxView.h"
 #include "core/Settings.h"
@@ -191,6 +193,7 @@ void frmList::buildMenus()
     connect(mnuRun[1], &QAction::triggered, this, [this] { mnuRunMediaSplit_Click(); });
     connect(mnuRun[2], &QAction::triggered, this, [this] { mnuRunFileJoin_Click(); });
     connect(mnuRun[3], &QAction::triggered, this, [this] { mnuRunFileSplit_Click(); });
+    connect(mnuRun[5], &QAction::triggered, this, [this] { mnuRunMp3Volume_Click(); });
 }
 
 void frmList::buildStrips()
@@ -224,6 +227,9 @@ void frmList::buildStrips()
             } else if (code == WorkPage::FileSplit) {
                 page = m_fileSplit = new FileSplitPage(m_prompter, tab);
                 connect(m_fileSplit, &FileSplitPage::changed, this, [this] { refreshRunCommands(); });
+            } else if (code == WorkPage::Mp3Volume) {
+                page = m_mp3Volume = new Mp3VolumePage(m_prompter, tab);
+                connect(m_mp3Volume, &Mp3VolumePage::changed, this, [this] { refreshRunCommands(); });
             } else if (code == WorkPage::FileJoin)
                 page = buildListPage(ListModel::FileJoinList);
             else
@@ -343,6 +349,7 @@ void frmList::refreshRunCommands()
     mnuRun[1]->setEnabled(code == WorkPage::MediaSplit && m_mediaSplit && m_mediaSplit->canRun());
     mnuRun[2]->setEnabled(code == WorkPage::FileJoin && !m_model.box(ListModel::FileJoinList).lines.isEmpty());
     mnuRun[3]->setEnabled(code == WorkPage::FileSplit && m_fileSplit && m_fileSplit->canRun());
+    mnuRun[5]->setEnabled(code == WorkPage::Mp3Volume && m_mp3Volume && m_mp3Volume->canRun());
 }
 
 // ---- menus ----
@@ -423,6 +430,8 @@ void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
     else if (mainWindow)
         move(mainWindow->pos() + QPoint(30, 30));
     m_chkDoneToFn->setChecked(settings.doneToFn);
+    if (m_mp3Volume)
+        m_mp3Volume->setOptions(settings.mp3VolAuto, settings.mp3VolRetainDate);
     if (!settings.listDir.isEmpty()) {
         if (showFolder(settings.listDir) && settings.listDirIdx >= 0
             && settings.listDirIdx < m_browser.files().size())
@@ -442,6 +451,10 @@ void frmList::storeSettings(Settings &settings) const
     settings.listDir = m_browser.folder();
     settings.listDirIdx = m_browser.selected;
     settings.doneToFn = m_chkDoneToFn->isChecked();
+    if (m_mp3Volume) {
+        settings.mp3VolAuto = m_mp3Volume->autoTake();
+        settings.mp3VolRetainDate = m_mp3Volume->keepDate();
+    }
 }
 
 // ---- PlaylistPort ----
@@ -537,6 +550,12 @@ void frmList::mnuRunFileSplit_Click()
         m_host.runFileSplit(m_fileSplit->model());
 }
 
+void frmList::mnuRunMp3Volume_Click()
+{
+    if (m_mp3Volume)
+        m_host.runMp3Volume(m_mp3Volume->model().path(), m_mp3Volume->model().steps(), m_mp3Volume->keepDate());
+}
+
 void frmList::showWorkPage(int code)
 {
     changeToTab(WorkPage::stripOf(code), WorkPage::placeOf(code), true);
@@ -562,6 +581,9 @@ void frmList::doneAfterSave(const QString &path)
 void frmList::reloadMarkList()
 {
     loadMark();
+    // A newly opened MP3 goes to the volume page when its auto box is set.
+    if (m_mp3Volume)
+        m_mp3Volume->playerOpened(m_host.player().currentFile());
 }
 
 void frmList::setStopButtons(ButtonState current, ButtonState all)

@@ -17,6 +17,7 @@ class LumoButton;
 class LumoTab;
 class FileSplitPage;
 class MediaSplitPage;
+class Mp3VolumePage;
 class ListBoxView;
 class ListHost;
 class ListModel;
@@ -61,12 +62,16 @@ public:
     MediaSplitPage *mediaSplitPage() const { return m_mediaSplit; }
     // The page "一般檔案切割".
     FileSplitPage *fileSplitPage() const { return m_fileSplit; }
+    // The page "MP3 音量調整".
+    Mp3VolumePage *mp3VolumePage() const { return m_mp3Volume; }
     // "執行多媒體合併" and "執行多媒體切割".
     void mnuRunMediaJoin_Click();
     void mnuRunMediaSplit_Click();
     // "執行一般檔案合併" and "執行一般檔案切割".
     void mnuRunFileJoin_Click();
     void mnuRunFileSplit_Click();
+    // "執行音量調整".
+    void mnuRunMp3Volume_Click();
     // Enables each run command on its page while its inputs allow it.
     void refreshRunCommands();
     int shownStrip() const { return m_strip; }
@@ -217,6 +222,7 @@ private:
     QList<LumoTab *> m_tabs;
     MediaSplitPage *m_mediaSplit = nullptr;
     FileSplitPage *m_fileSplit = nullptr;
+    Mp3VolumePage *m_mp3Volume = nullptr;
     std::array<ListBoxView *, 6> m_lists{};
     QLabel *m_lblNote = nullptr;
     QWidget *m_buttonRow = nullptr;

@@ -16,6 +16,7 @@
 #include "cut/FileSplitJob.h"
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
+#include "cut/Mp3VolumeJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 #include "lists/SettingsStore.h"
@@ -217,6 +218,9 @@ void MainSession::settlePaths()
     });
     m_listHost->setFileSplit([this](const FileSplitModel &model) { FileSplitJob(*m_engine, m_main->playback()).run(model); });
     m_listHost->setFileJoin([this](const QStringList &paths) { FileJoinJob(*m_engine, m_main->playback()).run(paths); });
+    m_listHost->setMp3Volume([this](const QString &path, int steps, bool keepDate) {
+        Mp3VolumeJob(*m_engine, m_main->playback()).run(path, steps, keepDate);
+    });
     m_listHost->setMediaJoin([this](const QStringList &paths, const std::function<void(int)> &select) {
         MediaJoinJob(*m_engine, m_main->playback()).run(paths, select);
     });

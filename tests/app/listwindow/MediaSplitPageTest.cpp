@@ -3,6 +3,10 @@
 #include "RecordingPrompter.h"
 #include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
+#include "pages/Mp3VolumePage.h"
+#include "TestMedia.h"
+#include "WaitFor.h"
+#include "cut/TimeText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,4 +118,39 @@ TEST_F(MediaSplitPageTest, TheFileSplitPageFollowsItsBoxes)
     page.optFnSplit(0)->setChecked(true);
     page.txtFnSplit()->setText(empty);
     EXPECT_FALSE(runnable);
+}
+
+// The page "MP3 音量調整": the size and step lines, the run's readiness, the level curve decoded
+// off the window's thread with the time under the mouse, and the auto box.
+TEST_F(MediaSplitPageTest, TheMp3VolumePageDrawsItsCurveAndFollowsItsSlider)
+{
+    Mp3VolumePage page(prompter);
+    page.resize(400, 300);
+    EXPECT_EQ(page.lblMp3Vol()->text(), QStringLiteral("指定 MP3 的大小：未確認"));
+    const QString mp3 = QString::fromStdString(testmedia::path(testmedia::Kind::Mp3));
+    page.txtMp3Vol()->setText(mp3);
+    EXPECT_TRUE(page.lblMp3Vol()->text().startsWith(QStringLiteral("指定 MP3 的大小：")));
+    EXPECT_TRUE(page.lblMp3Vol()->text().endsWith(QStringLiteral(" MB")));
+    EXPECT_FALSE(page.canRun()) << "no gain yet";
+    page.hsbMp3Vol()->setValue(-10);
+    EXPECT_EQ(page.lblHsbMp3Vol()->text(), QStringLiteral("音量調整的最小單位是 1.5 分貝，目前的調整值是 -15 分貝"));
+    EXPECT_TRUE(page.canRun());
+
+    EXPECT_FALSE(page.picMp3Vol()->hasCurve());
+    page.cmdMp3VolGet()->click();
+    EXPECT_TRUE(page.decoding());
+    ASSERT_TRUE(waitFor([&] { return !page.decoding(); }, 10000));
+    ASSERT_TRUE(page.picMp3Vol()->hasCurve());
+    EXPECT_NEAR(page.picMp3Vol()->seconds(), 3, 0.1);
+    page.show();
+    QTest::mouseMove(page.picMp3Vol(), QPoint(page.picMp3Vol()->width() / 2, 10));
+    EXPECT_EQ(page.timeLine()->text(), QStringLiteral("此處的播放時間：") + TimeText::format(float(page.picMp3Vol()->timeAt(page.picMp3Vol()->width() / 2)), 2, 2));
+
+    // The auto box takes an MP3 the player opens, nothing else.
+    page.setOptions(true, false);
+    page.playerOpened(QStringLiteral("/m/other.wav"));
+    EXPECT_EQ(page.txtMp3Vol()->text(), mp3);
+    page.playerOpened(QStringLiteral("/m/other.mp3"));
+    EXPECT_EQ(page.txtMp3Vol()->text(), QStringLiteral("/m/other.mp3"));
+    EXPECT_FALSE(page.canRun()) << "the file is not there";
 }

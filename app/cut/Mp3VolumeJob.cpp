@@ -77,7 +77,7 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
     const bool inPlace = answer == Prompter::Answer::Yes;
     const FileObject files;
     const QString ext = files.GetExtensionName(file);
-    QString target = file, adjusted = file;
+    QString target = file;
     if (inPlace) {
         m_engine.closeRunFn(file);
     } else {
@@ -95,8 +95,35 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
                              Prompter::Buttons::Ok, Prompter::Icon::None);
             return SaveJob::Outcome::Refused;
         }
-        adjusted = QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
     }
+    return adjust(file, steps, inPlace, target, keepDate, true);
+}
+
+SaveJob::Outcome Mp3VolumeJob::runRequest(const QString &given, int steps, const QString &givenTarget, bool keepDate)
+{
+    const QString file = QFileInfo(given.trimmed()).absoluteFilePath();
+    if (!QFileInfo(file).isFile() || steps == 0)
+        return SaveJob::Outcome::Refused;
+    const bool inPlace = givenTarget.isEmpty();
+    const QString target = inPlace ? file : QFileInfo(givenTarget).absoluteFilePath();
+    if (!inPlace
+        && (target.compare(file, Qt::CaseInsensitive) == 0
+            || QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath())) {
+        m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
+                                    Prompter::Buttons::Ok, Prompter::Icon::None);
+        return SaveJob::Outcome::Refused;
+    }
+    if (inPlace)
+        m_engine.closeRunFn(file);
+    return adjust(file, steps, inPlace, target, keepDate, false);
+}
+
+SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPlace, const QString &target, bool keepDate,
+                                      bool askAfter)
+{
+    Prompter &prompter = m_engine.prompter();
+    const QString ext = FileObject().GetExtensionName(file);
+    const QString adjusted = inPlace ? file : QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
@@ -111,7 +138,8 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
     p.temporaries = {QStringLiteral("~tmpCvt*.*")};
     p.keep = {file};
     p.failureText = failureText();
-    p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
+    if (askAfter)
+        p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
     p.steps.push_back({QStringLiteral("Trimvale") + crLf() + crLf() + QStringLiteral("正在進行 MP3「音量調整」") + crLf() + crLf()
                            + QStringLiteral("共有 1 個程序，正處理第 1 個"),
                        [&]() {
@@ -153,8 +181,9 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
     if (o == JobRunner::Outcome::Failed)
         return SaveJob::Outcome::Failed;
     m_engine.announceSaved({target});
-    if (prompter.message(successText(target, inPlace), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Information)
-        == Prompter::Answer::Ok)
+    if (askAfter
+        && prompter.message(successText(target, inPlace), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Information)
+               == Prompter::Answer::Ok)
         m_engine.doneAfterSave(target, true);
     return SaveJob::Outcome::Done;
 }

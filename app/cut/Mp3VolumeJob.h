@@ -17,6 +17,8 @@ public:
 
     // The run with its questions. `keepDate`: the adjusted file keeps the source's times.
     SaveJob::Outcome run(const QString &file, int steps, bool keepDate);
+    // The same without questions (trimvale-cut --gain): in place when `target` is empty.
+    SaveJob::Outcome runRequest(const QString &file, int steps, const QString &target, bool keepDate);
 
     // mp3gain's command: shown as "<tool> /c /s s /g <steps> "<file>"", run with the options
     // Debian's mp3gain reads (-c ignore clipping, -s s leave its tags alone, -g apply the steps).
@@ -26,6 +28,10 @@ public:
     static QString successText(const QString &file, bool inPlace);
 
 private:
+    // The adjustment of `file` (in place) or of a copy saved as `target`.
+    SaveJob::Outcome adjust(const QString &file, int steps, bool inPlace, const QString &target, bool keepDate,
+                            bool askAfter);
+
     CutEngine &m_engine;
     PlayerPort &m_player;
 };

@@ -7,6 +7,7 @@
 #include "cut/CutEngine.h"
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
+#include "cut/Mp3VolumeJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
@@ -32,12 +33,14 @@ const char kUsage[] =
     "       trimvale-cut [options] --parts N --split DIR SOURCE\n"
     "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
     "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
+    "       trimvale-cut [options] --gain STEPS [-o TARGET] FILE.mp3\n"
     "\n"
     "Saves the segments of SOURCE without re-encoding: joined in the order given into TARGET\n"
     "(a trim), or each into DIR/split_001.EXT, split_002.EXT ... (a split).\n"
     "Times are seconds (75.5) or [hh:]mm:ss.ss (01:15.50); an empty END means the file's end.\n"
     "--parts cuts SOURCE into N equal parts (2 to 20), --every into parts of SECONDS each (2 to\n"
-    "20 parts); --join joins files of one type in the order given into TARGET.\n"
+    "20 parts); --join joins files of one type in the order given into TARGET; --gain changes an\n"
+    "MP3's loudness by STEPS x 1.5 dB (-10 to 10) in place, or into TARGET, with mp3gain.\n"
     "\n"
     "Options:\n"
     "  -o, --output TARGET  the trimmed or joined file (a trim's extension is the source's when\n"
@@ -46,6 +49,8 @@ const char kUsage[] =
     "  --parts N            N equal parts of SOURCE (with --split)\n"
     "  --every SECONDS      parts of SECONDS each (with --split)\n"
     "  --join               join the files given (with -o)\n"
+    "  --gain STEPS         change an MP3's loudness by STEPS x 1.5 dB\n"
+    "  --keep-date          with --gain: the file keeps its modification time\n"
     "  -f, --force          replace an existing TARGET (a split always replaces its results)\n"
     "  --tags               give MP2/MP3 results an ID3v1 tag from the values below\n"
     "                       (RealMedia and Windows Media results get them from their tools)\n"
@@ -103,6 +108,44 @@ QString makeWorkFolder()
     return work;
 }
 
+// --gain: the MP3 volume job on one file, in place or into target.
+int changeGain(const QStringList &files, const QString &stepsText, const QString &target, bool force, bool keepDate,
+               bool quiet, bool verbose, TagSets &tagSets)
+{
+    bool ok = false;
+    const int steps = stepsText.toInt(&ok);
+    if (!ok || steps < -10 || steps > 10 || steps == 0)
+        return usageError(QStringLiteral("--gain takes a whole number of steps from -10 to 10, not 0"));
+    if (files.size() != 1)
+        return usageError(QStringLiteral("--gain takes one MP3 file"));
+    const QString file = files.first();
+    if (!QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such file\n", file.toUtf8().constData());
+        return 1;
+    }
+    if (!MediaCatalogue::isMp3Ext(file)) {
+        std::fprintf(stderr, "trimvale-cut: %s: not an MP3 file\n", file.toUtf8().constData());
+        return 1;
+    }
+    if (!target.isEmpty() && QFileInfo::exists(target) && !force) {
+        std::fprintf(stderr, "trimvale-cut: %s exists (use --force to replace it)\n", target.toUtf8().constData());
+        return 1;
+    }
+    ConsolePrompter prompter(quiet);
+    ConsolePrompter::installStopSignals();
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
+        return 1;
+    MciPlayerPort player;
+    RangeList marks(player);
+    ToolStore store(work, work, programFolder());
+    CutEngine engine(marks, player, prompter, store, tagSets);
+    engine.runner().setPassOutput(verbose);
+    const SaveJob::Outcome outcome = Mp3VolumeJob(engine, player).runRequest(file, steps, target, keepDate);
+    QDir(work).removeRecursively();
+    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+}
+
 // --join: the media join of the files given, in that order, into target.
 int joinFiles(const QStringList &files, QString target, bool force, bool tags, bool quiet, bool verbose,
               TagSets &tagSets)
@@ -144,7 +187,8 @@ int main(int argc, char **argv)
     QString target, splitFolder, source;
     QList<Range> ranges;
     QStringList positional;
-    QString partsText, everyText;
+    QString partsText, everyText, gainText;
+    bool keepDate = false;
     bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
     QStringList args;
@@ -172,6 +216,12 @@ int main(int argc, char **argv)
             verbose = true;
         } else if (a == QLatin1String("--join")) {
             joining = true;
+        } else if (a == QLatin1String("--keep-date")) {
+            keepDate = true;
+        } else if (a == QLatin1String("--gain")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a value"));
+            gainText = *v;
         } else if (a == QLatin1String("--parts") || a == QLatin1String("--every")) {
             if (!(v = value()))
                 return usageError(a + QStringLiteral(" needs a value"));
@@ -210,6 +260,8 @@ int main(int argc, char **argv)
     }
     if (joining)
         return joinFiles(positional, target, force, tags, quiet, verbose, tagSets);
+    if (!gainText.isEmpty())
+        return changeGain(positional, gainText, target, force, keepDate, quiet, verbose, tagSets);
     const bool equalParts = !partsText.isEmpty() || !everyText.isEmpty();
     if (!positional.isEmpty())
         source = positional.takeFirst();

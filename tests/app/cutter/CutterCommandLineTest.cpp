@@ -16,8 +16,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDateTime>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -494,6 +497,52 @@ TEST_F(CutterTest, AFullDiskEndsInTheFailureWithNothingHalfWritten)
         EXPECT_EQ(bytes(source), before);
         QDir(folder).removeRecursively();
     }
+}
+
+namespace {
+
+// The decoded peak of a file in dB (ffmpeg's volumedetect); NaN when it cannot be read.
+double peakDb(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-af"),
+                                                QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
+                                                QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return std::nan("");
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = err.indexOf(QStringLiteral("max_volume: "));
+    if (at < 0)
+        return std::nan("");
+    return err.mid(at + 12).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
+} // namespace
+
+TEST_F(CutterTest, GainChangesTheLoudnessInStepsOfOneAndAHalfDecibel)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QByteArray original = bytes(source);
+    const double before = peakDb(source);
+    ASSERT_FALSE(std::isnan(before));
+    // +2 steps into a new file: 3 dB louder, the source as it was.
+    const QString louder = outFolder + QStringLiteral("大 聲.mp3");
+    CutRun r = run({QStringLiteral("-q"), QStringLiteral("--gain"), QStringLiteral("2"), QStringLiteral("-o"), louder, source});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_NEAR(peakDb(louder) - before, 3.0, 0.5);
+    EXPECT_EQ(bytes(source), original);
+    // -2 steps in place, keeping the file's time: 3 dB quieter.
+    const QDateTime modified = QFileInfo(louder).lastModified();
+    QThread::msleep(1100);
+    r = run({QStringLiteral("-q"), QStringLiteral("--gain"), QStringLiteral("-2"), QStringLiteral("--keep-date"), louder});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_NEAR(peakDb(louder) - before, 0.0, 0.5);
+    EXPECT_EQ(QFileInfo(louder).lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
+    // Step 0 and a file that is not an MP3 are refused.
+    EXPECT_EQ(run({QStringLiteral("--gain"), QStringLiteral("0"), source}).exit, 1);
+    EXPECT_EQ(run({QStringLiteral("--gain"), QStringLiteral("2"), mediaFolder + QStringLiteral("x.wav")}).exit, 1);
+    EXPECT_EQ(bytes(source), original);
+    expectNothingLeft(outFolder);
 }
 
 TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)

@@ -104,6 +104,7 @@ Mp3VolumePage::Mp3VolumePage(Prompter &prompter, QWidget *parent) : QWidget(pare
     m_slider = new QScrollBar(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("hsbMp3Vol"));
     m_slider->setRange(Mp3VolumeModel::MinSteps, Mp3VolumeModel::MaxSteps);
+    m_slider->setPageStep(1);
     m_slider->setValue(0);
     layout->addWidget(m_slider);
     m_stepLine = new QLabel(this);

@@ -211,6 +211,7 @@ ToolCommand CutPlanner::joinCommand(const Job &job, const QString &joinList,
         c.kind = ToolCommand::Kind::Concatenate;
         c.arguments = parts;
         c.target = target;
+        c.mpegAudio = true;
         c.displayText = QStringLiteral("cmd /C copy /B ") + joinList.mid(1) + sp + qt;
         return c;
     }

@@ -98,6 +98,7 @@ ToolCommand MediaJoinJob::command(const CutPlanner::Job &job, const QStringList 
         c.kind = ToolCommand::Kind::Concatenate;
         c.arguments = paths;
         c.target = target;
+        c.mpegAudio = job.ext != QLatin1String("mpv");
         c.displayText = QStringLiteral("cmd /C copy /B ") + quotedPaths.join(QLatin1Char('+')) + sp + qt;
         return c;
     }

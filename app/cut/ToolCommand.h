@@ -17,6 +17,9 @@ struct ToolCommand
     QStringList arguments;
     QString target;
     QString displayText;
+    // A concatenation of MP2/MP3 files made one clean stream (tags and header frames of the
+    // inputs left out, a fresh length header); otherwise the bytes are copied as they are.
+    bool mpegAudio = false;
 
     bool isEmpty() const { return program.isEmpty() && kind == Kind::Program; }
 };

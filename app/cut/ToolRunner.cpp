@@ -107,8 +107,7 @@ ToolRunner::Result ToolRunner::concatenate(const ToolCommand &command)
 {
     m_lastExitCode = 1;
     const QByteArray target = QFile::encodeName(resolve(command.target));
-    const QString suffix = QFileInfo(command.target).suffix().toLower();
-    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2"))
+    if (command.mpegAudio)
         return joinMpegAudio(command, target);
     const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0)

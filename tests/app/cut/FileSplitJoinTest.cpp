@@ -95,4 +95,8 @@ TEST_F(FileSplitJoinTest, ARangeUnderAChosenNameAndTheRefusals)
     const QString both = outFolder + QStringLiteral("both.dat");
     EXPECT_EQ(join.runRequest({target, source}, both), SaveJob::Outcome::Done);
     EXPECT_EQ(bytes(both), bytes(target) + bytes(source));
+    // A file join keeps every byte, whatever the target's name says it is.
+    const QString asMp3 = outFolder + QStringLiteral("both.mp3");
+    EXPECT_EQ(join.runRequest({target, source}, asMp3), SaveJob::Outcome::Done);
+    EXPECT_EQ(bytes(asMp3), bytes(target) + bytes(source));
 }

@@ -149,6 +149,11 @@ TEST(ToolRunnerTest, ConcatenationOfMpegAudioIsOneStream)
     ToolCommand c;
     c.kind = ToolCommand::Kind::Concatenate;
     c.arguments = {"a.mp3", "b.mp3"};
+    // Without the MPEG audio mark an MP3 target gets the bytes as they are (a file join).
+    c.target = dir.filePath("bytes.mp3");
+    EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
+    EXPECT_EQ(readBytes(c.target), readBytes(dir.filePath("a.mp3")) + readBytes(dir.filePath("b.mp3")));
+    c.mpegAudio = true;
     c.target = dir.filePath("j.MP3");
     EXPECT_EQ(runner.shellWait(c), ToolRunner::Result::Finished);
     EXPECT_EQ(runner.lastExitCode(), 0);

@@ -1,6 +1,8 @@
 // PathHelpers: separator, drive letter, current folder, deletion with release, file times.
 #include "core/PathHelpers.h"
 
+#include <QFileInfo>
+
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
 
@@ -83,4 +85,12 @@ bool PathHelpers::setFileTimes(const QString &path, const FileTimes &times)
     const bool ok = ::futimens(fd, both) == 0;
     ::close(fd);
     return ok;
+}
+
+bool PathHelpers::sameFile(const QString &a, const QString &b)
+{
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }

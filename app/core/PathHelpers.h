@@ -33,6 +33,10 @@ public:
     static void killFile(const QString &path, bool noRelease,
                          const std::function<void(const QString &)> &release = {});
 
+    // The two names are one file: equal but for letter case (as the Windows program compared
+    // them), or leading to the same existing file through links and "." or "..".
+    static bool sameFile(const QString &a, const QString &b);
+
     // Reads the times of an existing file that can be opened for writing.
     static bool getFileTimes(const QString &path, FileTimes &times);
     // Writes the access and write times back. The creation time cannot be set on this

@@ -4,6 +4,7 @@
 
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
+#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/RangeList.h"
@@ -29,13 +30,6 @@ QString separatorLine()
     return QString(23, QChar(0xFF0D));   // "－"
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.toLower() == b.toLower())
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 } // namespace
 
@@ -84,11 +78,11 @@ bool CutEngine::refuseSourceAsTarget(const SaveJob &job)
 {
     bool hit = false;
     if (job.mode == SaveJob::Mode::Trim) {
-        hit = sameFile(job.target, job.plan.file);
+        hit = PathHelpers::sameFile(job.target, job.plan.file);
     } else {
         // A split replaces split_001 … split_n in the folder: none of them may be the source.
         for (int i = 0; i < job.n && !hit; ++i)
-            hit = sameFile(job.targetFolder + CutPlanner::resultName(i, job.plan.ext), job.plan.file);
+            hit = PathHelpers::sameFile(job.targetFolder + CutPlanner::resultName(i, job.plan.ext), job.plan.file);
     }
     if (hit)
         m_prompter.message(QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！") + crLf() + crLf()
@@ -321,7 +315,7 @@ void CutEngine::saveFile(const QString &path, bool fromList)
         return;
     if (!ext.isEmpty() && QFileInfo(answer).suffix().isEmpty())
         answer += QLatin1Char('.') + ext;
-    bool ok = QFileInfo(path).isFile() && !sameFile(answer, path);
+    bool ok = QFileInfo(path).isFile() && !PathHelpers::sameFile(answer, path);
     if (ok) {
         closeRunFn(answer);
         // Copied beside the target first, so a failed copy leaves an existing file as it was.

@@ -3,6 +3,7 @@
 
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
+#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
@@ -33,13 +34,6 @@ QString busyText(const QString &op)
         + crLf() + crLf() + QStringLiteral("共有 1 個程序，正處理第 1 個");
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.compare(b, Qt::CaseInsensitive) == 0)
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 void refusal(Prompter &prompter, const QString &name)
 {
@@ -125,7 +119,7 @@ SaveJob::Outcome FileSplitJob::run(const FileSplitModel &model)
         if (answer.isEmpty())
             return SaveJob::Outcome::Cancelled;
         output = QFileInfo(answer).absoluteFilePath();
-        if (sameFile(output, file)) {
+        if (PathHelpers::sameFile(output, file)) {
             refusal(prompter, output);
             return SaveJob::Outcome::Refused;
         }
@@ -151,7 +145,7 @@ SaveJob::Outcome FileSplitJob::runRequest(const QString &file, const FileSplitMo
     const QString source = QFileInfo(file).absoluteFilePath();
     if (plan.range) {
         const QString output = QFileInfo(target).absoluteFilePath();
-        if (sameFile(output, source)) {
+        if (PathHelpers::sameFile(output, source)) {
             refusal(m_engine.prompter(), output);
             return SaveJob::Outcome::Refused;
         }
@@ -255,7 +249,7 @@ SaveJob::Outcome FileJoinJob::run(const QStringList &paths)
         return SaveJob::Outcome::Cancelled;
     const QString target = QFileInfo(answer).absoluteFilePath();
     for (const QString &p : paths) {
-        if (sameFile(p, target)) {
+        if (PathHelpers::sameFile(p, target)) {
             refusal(prompter, target);
             return SaveJob::Outcome::Refused;
         }
@@ -269,7 +263,7 @@ SaveJob::Outcome FileJoinJob::runRequest(const QStringList &paths, const QString
     for (const QString &p : paths) {
         if (!QFileInfo(p).isFile())
             return SaveJob::Outcome::Refused;
-        if (sameFile(p, output)) {
+        if (PathHelpers::sameFile(p, output)) {
             refusal(m_engine.prompter(), output);
             return SaveJob::Outcome::Refused;
         }

@@ -3,6 +3,7 @@
 
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
+#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
@@ -33,13 +34,6 @@ bool concatenated(const QString &ext)
     return ext == QLatin1String("mp2") || ext == QLatin1String("mp3") || ext == QLatin1String("mpv");
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.compare(b, Qt::CaseInsensitive) == 0)
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 } // namespace
 
@@ -165,7 +159,7 @@ ToolCommand MediaJoinJob::command(const CutPlanner::Job &job, const QStringList 
 bool MediaJoinJob::refuseInputAsTarget(const QStringList &paths, const QString &target)
 {
     for (const QString &p : paths) {
-        if (sameFile(p, target)) {
+        if (PathHelpers::sameFile(p, target)) {
             m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"),
                                         QString(), Prompter::Buttons::Ok, Prompter::Icon::None);
             return true;

@@ -2,6 +2,7 @@
 #include "cut/MediaSplitJob.h"
 
 #include "core/MediaCatalogue.h"
+#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
@@ -64,15 +65,11 @@ SaveJob MediaSplitJob::jobOf(const QString &file, double totalSeconds, const Med
 bool MediaSplitJob::refuseSource(const SaveJob &job)
 {
     bool hit = false;
-    const auto same = [](const QString &a, const QString &b) {
-        const QString ca = QFileInfo(a).canonicalFilePath();
-        return a.compare(b, Qt::CaseInsensitive) == 0 || (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath());
-    };
     if (job.mode == SaveJob::Mode::Trim) {
-        hit = same(job.target, job.plan.file);
+        hit = PathHelpers::sameFile(job.target, job.plan.file);
     } else {
         for (int i = 0; i < job.n && !hit; ++i)
-            hit = same(job.targetFolder + CutPlanner::resultName(i, job.plan.ext), job.plan.file);
+            hit = PathHelpers::sameFile(job.targetFolder + CutPlanner::resultName(i, job.plan.ext), job.plan.file);
     }
     if (hit)
         m_engine.prompter().message(job.plan.file + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"),

@@ -2,6 +2,7 @@
 #include "cut/Mp3VolumeJob.h"
 
 #include "core/FileObject.h"
+#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
@@ -9,7 +10,6 @@
 #include "cut/ToolRunner.h"
 #include "cut/ToolStore.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,8 +89,7 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
         if (chosen.isEmpty())
             return SaveJob::Outcome::Cancelled;
         target = QFileInfo(chosen).absoluteFilePath();
-        if (QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
-            || target.compare(file, Qt::CaseInsensitive) == 0) {
+        if (PathHelpers::sameFile(target, file)) {
             prompter.message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
                              Prompter::Buttons::Ok, Prompter::Icon::None);
             return SaveJob::Outcome::Refused;
@@ -106,9 +105,7 @@ SaveJob::Outcome Mp3VolumeJob::runRequest(const QString &given, int steps, const
         return SaveJob::Outcome::Refused;
     const bool inPlace = givenTarget.isEmpty();
     const QString target = inPlace ? file : QFileInfo(givenTarget).absoluteFilePath();
-    if (!inPlace
-        && (target.compare(file, Qt::CaseInsensitive) == 0
-            || QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath())) {
+    if (!inPlace && PathHelpers::sameFile(target, file)) {
         m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
                                     Prompter::Buttons::Ok, Prompter::Icon::None);
         return SaveJob::Outcome::Refused;
@@ -127,8 +124,8 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
-    const QFileInfo before(file);
-    const QDateTime modified = before.lastModified(), accessed = before.lastRead();
+    FileTimes times;
+    const bool timesRead = keepDate && PathHelpers::getFileTimes(file, times);
     const bool installed = m_engine.tools().dealMyResource(3, false);
     const ToolCommand c = command(m_engine.tools().secondTool(), steps, adjusted);
 
@@ -161,13 +158,8 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
                                if (!QFile::rename(adjusted, target))
                                    return JobRunner::Step::Fail;
                            }
-                           if (keepDate) {
-                               QFile f(target);
-                               if (f.open(QIODevice::ReadWrite)) {
-                                   f.setFileTime(modified, QFileDevice::FileModificationTime);
-                                   f.setFileTime(accessed, QFileDevice::FileAccessTime);
-                               }
-                           }
+                           if (timesRead)
+                               PathHelpers::setFileTimes(target, times);
                            return JobRunner::Step::Next;
                        }});
     p.discardOnFailure = [&] {

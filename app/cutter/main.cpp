@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -108,6 +109,26 @@ QString makeWorkFolder()
     return work;
 }
 
+// A job on files the player never opens (a join, a gain change): Ctrl+C stops it, its work
+// folder goes afterwards; the exit status of the program.
+int runFileJob(bool quiet, bool verbose, TagSets &tagSets,
+               const std::function<SaveJob::Outcome(CutEngine &, PlayerPort &)> &job)
+{
+    ConsolePrompter prompter(quiet);
+    ConsolePrompter::installStopSignals();
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
+        return 1;
+    MciPlayerPort player;   // nothing is opened: these jobs measure nothing
+    RangeList marks(player);
+    ToolStore store(work, work, programFolder());
+    CutEngine engine(marks, player, prompter, store, tagSets);
+    engine.runner().setPassOutput(verbose);
+    const SaveJob::Outcome outcome = job(engine, player);
+    QDir(work).removeRecursively();
+    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+}
+
 // --gain: the MP3 volume job on one file, in place or into target.
 int changeGain(const QStringList &files, const QString &stepsText, const QString &target, bool force, bool keepDate,
                bool quiet, bool verbose, TagSets &tagSets)
@@ -131,19 +152,9 @@ int changeGain(const QStringList &files, const QString &stepsText, const QString
         std::fprintf(stderr, "trimvale-cut: %s exists (use --force to replace it)\n", target.toUtf8().constData());
         return 1;
     }
-    ConsolePrompter prompter(quiet);
-    ConsolePrompter::installStopSignals();
-    const QString work = makeWorkFolder();
-    if (work.isEmpty())
-        return 1;
-    MciPlayerPort player;
-    RangeList marks(player);
-    ToolStore store(work, work, programFolder());
-    CutEngine engine(marks, player, prompter, store, tagSets);
-    engine.runner().setPassOutput(verbose);
-    const SaveJob::Outcome outcome = Mp3VolumeJob(engine, player).runRequest(file, steps, target, keepDate);
-    QDir(work).removeRecursively();
-    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+    return runFileJob(quiet, verbose, tagSets, [&](CutEngine &engine, PlayerPort &player) {
+        return Mp3VolumeJob(engine, player).runRequest(file, steps, target, keepDate);
+    });
 }
 
 // --join: the media join of the files given, in that order, into target.
@@ -165,19 +176,9 @@ int joinFiles(const QStringList &files, QString target, bool force, bool tags, b
         std::fprintf(stderr, "trimvale-cut: %s exists (use --force to replace it)\n", target.toUtf8().constData());
         return 1;
     }
-    ConsolePrompter prompter(quiet);
-    ConsolePrompter::installStopSignals();
-    const QString work = makeWorkFolder();
-    if (work.isEmpty())
-        return 1;
-    MciPlayerPort player;   // nothing is opened: a join measures nothing
-    RangeList marks(player);
-    ToolStore store(work, work, programFolder());
-    CutEngine engine(marks, player, prompter, store, tagSets);
-    engine.runner().setPassOutput(verbose);
-    const SaveJob::Outcome outcome = MediaJoinJob(engine, player).runRequest(files, target, tags);
-    QDir(work).removeRecursively();
-    return outcome == SaveJob::Outcome::Done ? 0 : 1;
+    return runFileJob(quiet, verbose, tagSets, [&](CutEngine &engine, PlayerPort &player) {
+        return MediaJoinJob(engine, player).runRequest(files, target, tags);
+    });
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/Prompter.h"
 #include "process/MediaSplitModel.h"
 
+#include "pages/NumberBoxes.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,15 +27,6 @@ const char *const kCaptions[6][2] = {
     {"切割一段從第　　　　　　％ 位置", "到第　　　　　　％ 位置"},
 };
 
-QLineEdit *numberBox(QWidget *parent, const QString &name, bool decimals)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaximumWidth(100);
-    if (decimals)
-        box->setToolTip(MediaSplitModel::decimalTooltip());
-    return box;
-}
 
 } // namespace
 
@@ -60,14 +53,14 @@ FileSplitPage::FileSplitPage(Prompter &prompter, QWidget *parent) : QWidget(pare
         m_modes[size_t(mode)] = option;
         grid->addWidget(option, mode, 0);
         if (mode < 3) {
-            m_equal[size_t(mode)] = numberBox(this, QStringLiteral("txtFnSpEq(%1)").arg(mode),
-                                              FileSplitModel::equalBoxAllowsDecimals(mode));
+            m_equal[size_t(mode)] = numberboxes::make(this, QStringLiteral("txtFnSpEq(%1)").arg(mode),
+                                              FileSplitModel::equalBoxAllowsDecimals(mode), 100);
             grid->addWidget(m_equal[size_t(mode)], mode, 1);
         } else {
             const int box = mode - 3;
             const bool decimals = FileSplitModel::rangeBoxAllowsDecimals(box);
-            m_from[size_t(box)] = numberBox(this, QStringLiteral("txtFnSpFrom(%1)").arg(box), decimals);
-            m_to[size_t(box)] = numberBox(this, QStringLiteral("txtFnSpEnd(%1)").arg(box), decimals);
+            m_from[size_t(box)] = numberboxes::make(this, QStringLiteral("txtFnSpFrom(%1)").arg(box), decimals, 100);
+            m_to[size_t(box)] = numberboxes::make(this, QStringLiteral("txtFnSpEnd(%1)").arg(box), decimals, 100);
             grid->addWidget(m_from[size_t(box)], mode, 1);
             grid->addWidget(new QLabel(QString::fromUtf8(kCaptions[mode][1]), this), mode, 2);
             grid->addWidget(m_to[size_t(box)], mode, 3);
@@ -128,14 +121,5 @@ void FileSplitPage::refresh()
 
 bool FileSplitPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *box = qobject_cast<QLineEdit *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (box && !key->text().isEmpty() && key->key() != Qt::Key_Backspace) {
-            const QChar c = key->text().at(0);
-            if (c.isPrint() && !MediaSplitModel::acceptsKey(c, box->toolTip() == MediaSplitModel::decimalTooltip()))
-                return true;   // dropped
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return numberboxes::drops(watched, event) || QWidget::eventFilter(watched, event);
 }

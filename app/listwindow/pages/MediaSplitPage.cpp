@@ -7,6 +7,8 @@
 #include "player/MCI.h"
 
 #include <QFileInfo>
+#include "pages/NumberBoxes.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,15 +34,6 @@ const char *const kCaptions[6][2] = {
     {"切割一段從第　　　　　　％ 位置", "到第　　　　　　％ 位置"},
 };
 
-QLineEdit *numberBox(QWidget *parent, const QString &name, bool decimals)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaximumWidth(80);
-    if (decimals)
-        box->setToolTip(MediaSplitModel::decimalTooltip());
-    return box;
-}
 
 } // namespace
 
@@ -71,13 +64,13 @@ MediaSplitPage::MediaSplitPage(Prompter &prompter, QWidget *parent) : QWidget(pa
         m_modes[size_t(mode)] = option;
         grid->addWidget(option, mode, 0);
         if (mode < 3) {
-            m_equal[size_t(mode)] = numberBox(this, QStringLiteral("txtMdSpEq(%1)").arg(mode),
-                                              MediaSplitModel::equalBoxAllowsDecimals(mode));
+            m_equal[size_t(mode)] = numberboxes::make(this, QStringLiteral("txtMdSpEq(%1)").arg(mode),
+                                              MediaSplitModel::equalBoxAllowsDecimals(mode), 80);
             grid->addWidget(m_equal[size_t(mode)], mode, 1);
         } else {
             const int box = mode - 3;
-            m_from[size_t(box)] = numberBox(this, QStringLiteral("txtMdSpFrom(%1)").arg(box), true);
-            m_to[size_t(box)] = numberBox(this, QStringLiteral("txtMdSpEnd(%1)").arg(box), true);
+            m_from[size_t(box)] = numberboxes::make(this, QStringLiteral("txtMdSpFrom(%1)").arg(box), true, 80);
+            m_to[size_t(box)] = numberboxes::make(this, QStringLiteral("txtMdSpEnd(%1)").arg(box), true, 80);
             grid->addWidget(m_from[size_t(box)], mode, 1);
             grid->addWidget(new QLabel(QString::fromUtf8(kCaptions[mode][1]), this), mode, 2);
             grid->addWidget(m_to[size_t(box)], mode, 3);
@@ -194,14 +187,5 @@ void MediaSplitPage::refresh()
 
 bool MediaSplitPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *box = qobject_cast<QLineEdit *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (box && !key->text().isEmpty() && !MediaSplitModel::isBackspace(key->key())) {
-            const QChar c = key->text().at(0);
-            if (c.isPrint() && !MediaSplitModel::acceptsKey(c, box->toolTip() == MediaSplitModel::decimalTooltip()))
-                return true;   // dropped
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return numberboxes::drops(watched, event) || QWidget::eventFilter(watched, event);
 }

@@ -279,6 +279,10 @@ bool CutEngine::resetFnTags(const QString &tagFn)
 {
     if (!QFileInfo(tagFn).isFile() || !MediaCatalogue::isMp3Ext(tagFn))
         return true;
+    // Nothing set on the tag page: the result keeps what the tool gave it. Wiping here would
+    // only replace the tags of the source with an empty record.
+    if (m_tags.mp3.isEmpty())
+        return true;
     return Id3v1::myWriteMp3Tag(tagFn, m_tags.mp3, [this](const QString &p) { closeRunFn(p); });
 }
 

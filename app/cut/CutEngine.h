@@ -55,7 +55,8 @@ public:
     // Before a file is deleted or overwritten: when it is the player's current file, playback
     // stops, the marks are cleared and the player's device is closed.
     void closeRunFn(const QString &path);
-    // Writes the MP3 tag set into an existing MP2/MP3 file; false when that failed.
+    // Writes the MP3 tag set into an existing MP2/MP3 file; false when that failed. An empty set
+    // leaves the file as it is.
     bool resetFnTags(const QString &tagFn);
     // Points the playlist window's file browser at a saved file when asked (force) or when the
     // "DoneToFn" option is on; false when nothing was shown.

@@ -120,7 +120,9 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
 {
     Prompter &prompter = m_engine.prompter();
     const QString ext = FileObject().GetExtensionName(file);
-    const QString adjusted = inPlace ? file : QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
+    QString adjusted = inPlace ? file : QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
+    if (!inPlace && PathHelpers::sameFile(adjusted, file))   // a source that bears the temporary's name
+        adjusted = QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt1.") + ext;
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));

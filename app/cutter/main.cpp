@@ -8,11 +8,13 @@
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
+#include "cut/TagEditJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
 #include "cut/ToolStore.h"
 #include "process/GenreTable.h"
+#include "process/TagPageModel.h"
 #include "process/TagSets.h"
 
 #include <QDir>
@@ -35,6 +37,7 @@ const char kUsage[] =
     "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
     "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
     "       trimvale-cut [options] --gain STEPS [-o TARGET] FILE.mp3\n"
+    "       trimvale-cut --read-tags FILE\n"
     "\n"
     "Saves the segments of SOURCE without re-encoding: joined in the order given into TARGET\n"
     "(a trim), or each into DIR/split_001.EXT, split_002.EXT ... (a split).\n"
@@ -52,6 +55,8 @@ const char kUsage[] =
     "  --join               join the files given (with -o)\n"
     "  --gain STEPS         change an MP3's loudness by STEPS x 1.5 dB\n"
     "  --keep-date          with --gain: the file keeps its modification time\n"
+    "  --read-tags FILE     print the tags of an MP2/MP3, RealMedia or Windows Media file, one\n"
+    "                       \"Field: value\" line each\n"
     "  -f, --force          replace an existing TARGET (a split always replaces its results)\n"
     "  --tags               give MP2/MP3 results an ID3v1 tag from the values below\n"
     "                       (RealMedia and Windows Media results get them from their tools)\n"
@@ -181,6 +186,37 @@ int joinFiles(const QStringList &files, QString target, bool force, bool tags, b
     });
 }
 
+// --read-tags: the file's tags as "Field: value" lines on standard output (nothing when it has
+// none).
+int readTags(const QString &file, bool verbose)
+{
+    if (!QFileInfo(file).isFile()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such file\n", file.toUtf8().constData());
+        return 1;
+    }
+    std::optional<TagFamily> family;
+    for (TagFamily f : {TagFamily::Mp3, TagFamily::RealMedia, TagFamily::WindowsMedia}) {
+        if (TagPageModel::isOfFamily(f, file))
+            family = f;
+    }
+    if (!family) {
+        std::fprintf(stderr, "trimvale-cut: %s: only MP2/MP3, RealMedia and Windows Media files carry tags\n",
+                     file.toUtf8().constData());
+        return 1;
+    }
+    TagSets read;
+    return runFileJob(true, verbose, read, [&](CutEngine &engine, PlayerPort &player) {
+        if (TagEditJob(engine, player).readQuietly(*family, file, read) == TagEditJob::Read::Missing)
+            return SaveJob::Outcome::Failed;
+        const QStringList lines = *family == TagFamily::Mp3         ? TagPageModel::describe(read.mp3)
+                                  : *family == TagFamily::RealMedia ? TagPageModel::describe(read.rm)
+                                                                    : TagPageModel::describe(read.wmv);
+        for (const QString &line : lines)
+            std::printf("%s\n", line.toUtf8().constData());
+        return SaveJob::Outcome::Done;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,7 +224,7 @@ int main(int argc, char **argv)
     QString target, splitFolder, source;
     QList<Range> ranges;
     QStringList positional;
-    QString partsText, everyText, gainText;
+    QString partsText, everyText, gainText, readTagsOf;
     bool keepDate = false;
     bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
@@ -219,6 +255,10 @@ int main(int argc, char **argv)
             joining = true;
         } else if (a == QLatin1String("--keep-date")) {
             keepDate = true;
+        } else if (a == QLatin1String("--read-tags")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a file"));
+            readTagsOf = *v;
         } else if (a == QLatin1String("--gain")) {
             if (!(v = value()))
                 return usageError(a + QStringLiteral(" needs a value"));
@@ -259,6 +299,8 @@ int main(int argc, char **argv)
             return usageError(QStringLiteral("unknown option ") + a);
         }
     }
+    if (!readTagsOf.isEmpty())
+        return readTags(readTagsOf, verbose);
     if (joining)
         return joinFiles(positional, target, force, tags, quiet, verbose, tagSets);
     if (!gainText.isEmpty())

@@ -1,6 +1,8 @@
 // ListHost: what the playlist window needs from the main window and its player.
 #pragma once
 
+#include "process/TagSets.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -53,4 +55,11 @@ public:
     virtual void runFileJoin(const QStringList & /*paths*/) {}
     // "執行音量調整": the file, the steps of 1.5 dB, and whether its times are kept.
     virtual void runMp3Volume(const QString & /*path*/, int /*steps*/, bool /*keepDate*/) {}
+    // The tag values every job writes; the tag pages edit them. Tags.ini holds their defaults.
+    virtual TagSets &tagSets() = 0;
+    virtual QString tagsIniPath() const { return {}; }
+    // "讀取標籤": the file's tags into tagSets() (with a message when it has none).
+    virtual void readTags(TagFamily /*family*/, const QString & /*path*/) {}
+    // "執行標籤修改" with the page's file and keep-date box.
+    virtual void runTagEdit(TagFamily /*family*/, const QString & /*path*/, bool /*keepDate*/) {}
 };

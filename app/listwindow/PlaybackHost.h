@@ -20,6 +20,15 @@ public:
     void setFileSplit(std::function<void(const FileSplitModel &)> run) { m_fileSplit = std::move(run); }
     void setFileJoin(std::function<void(const QStringList &)> run) { m_fileJoin = std::move(run); }
     void setMp3Volume(std::function<void(const QString &, int, bool)> run) { m_mp3Volume = std::move(run); }
+    // The tag values the pages edit (the session's, which its jobs write) and Tags.ini's path;
+    // without them the host keeps values of its own.
+    void setTags(TagSets *tags, const QString &iniPath)
+    {
+        m_tags = tags ? tags : &m_ownTags;
+        m_tagsIni = iniPath;
+    }
+    void setTagRead(std::function<void(TagFamily, const QString &)> read) { m_tagRead = std::move(read); }
+    void setTagEdit(std::function<void(TagFamily, const QString &, bool)> run) { m_tagEdit = std::move(run); }
     void setMediaJoin(std::function<void(const QStringList &, const std::function<void(int)> &)> run)
     {
         m_mediaJoin = std::move(run);
@@ -56,6 +65,18 @@ public:
         if (m_mp3Volume)
             m_mp3Volume(path, steps, keepDate);
     }
+    TagSets &tagSets() override { return *m_tags; }
+    QString tagsIniPath() const override { return m_tagsIni; }
+    void readTags(TagFamily family, const QString &path) override
+    {
+        if (m_tagRead)
+            m_tagRead(family, path);
+    }
+    void runTagEdit(TagFamily family, const QString &path, bool keepDate) override
+    {
+        if (m_tagEdit)
+            m_tagEdit(family, path, keepDate);
+    }
     void runMediaJoin(const QStringList &paths, const std::function<void(int)> &select) override
     {
         if (m_mediaJoin)
@@ -71,4 +92,9 @@ private:
     std::function<void(const QStringList &)> m_fileJoin;
     std::function<void(const QString &, int, bool)> m_mp3Volume;
     std::function<void(const QStringList &, const std::function<void(int)> &)> m_mediaJoin;
+    std::function<void(TagFamily, const QString &)> m_tagRead;
+    std::function<void(TagFamily, const QString &, bool)> m_tagEdit;
+    TagSets m_ownTags;
+    TagSets *m_tags = &m_ownTags;
+    QString m_tagsIni;
 };

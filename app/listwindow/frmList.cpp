@@ -4,6 +4,7 @@
 #include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
 #include "pages/Mp3VolumePage.h"
+#include "pages/TagPages.h"
 #include "core/PlayerPort.h"
 
 #include "ListBoxView.h"
@@ -193,6 +194,7 @@ void frmList::buildMenus()
     connect(mnuRun[1], &QAction::triggered, this, [this] { mnuRunMediaSplit_Click(); });
     connect(mnuRun[2], &QAction::triggered, this, [this] { mnuRunFileJoin_Click(); });
     connect(mnuRun[3], &QAction::triggered, this, [this] { mnuRunFileSplit_Click(); });
+    connect(mnuRun[4], &QAction::triggered, this, [this] { mnuRunTagEdit_Click(); });
     connect(mnuRun[5], &QAction::triggered, this, [this] { mnuRunMp3Volume_Click(); });
 }
 
@@ -230,6 +232,23 @@ void frmList::buildStrips()
             } else if (code == WorkPage::Mp3Volume) {
                 page = m_mp3Volume = new Mp3VolumePage(m_prompter, tab);
                 connect(m_mp3Volume, &Mp3VolumePage::changed, this, [this] { refreshRunCommands(); });
+            } else if (code == WorkPage::Mp3Tags || code == WorkPage::RealMediaTags
+                       || code == WorkPage::WindowsMediaTags) {
+                TagSets &tags = m_host.tagSets();
+                TagPage *tagPage = nullptr;
+                if (code == WorkPage::Mp3Tags)
+                    tagPage = new Mp3TagsPage(tags, m_prompter, tab);
+                else if (code == WorkPage::RealMediaTags)
+                    tagPage = new RmTagsPage(tags, m_prompter, tab);
+                else
+                    tagPage = new WmvTagsPage(tags, m_prompter, tab);
+                connect(tagPage, &TagPage::changed, this, [this] { refreshRunCommands(); });
+                connect(tagPage, &TagPage::readRequested, this, [this, tagPage] {
+                    m_host.readTags(tagPage->family(), tagPage->model().path());
+                    tagPage->showValues();
+                });
+                m_tagPages[size_t(p)] = tagPage;
+                page = tagPage;
             } else if (code == WorkPage::FileJoin)
                 page = buildListPage(ListModel::FileJoinList);
             else
@@ -350,6 +369,8 @@ void frmList::refreshRunCommands()
     mnuRun[2]->setEnabled(code == WorkPage::FileJoin && !m_model.box(ListModel::FileJoinList).lines.isEmpty());
     mnuRun[3]->setEnabled(code == WorkPage::FileSplit && m_fileSplit && m_fileSplit->canRun());
     mnuRun[5]->setEnabled(code == WorkPage::Mp3Volume && m_mp3Volume && m_mp3Volume->canRun());
+    const TagPage *tags = tagPageOf(code);
+    mnuRun[4]->setEnabled(tags && tags->canRun());
 }
 
 // ---- menus ----
@@ -432,6 +453,17 @@ void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
     m_chkDoneToFn->setChecked(settings.doneToFn);
     if (m_mp3Volume)
         m_mp3Volume->setOptions(settings.mp3VolAuto, settings.mp3VolRetainDate);
+    const bool tagsAuto[3] = {settings.mp3TagsAuto, settings.rmTagsAuto, settings.wmvTagsAuto};
+    const bool tagsKeepDate[3] = {settings.mp3RetainDate, settings.rmRetainDate, settings.wmvRetainDate};
+    // The window loads: every tag page shows the defaults stored in Tags.ini, which are also the
+    // values the jobs' tags answer writes until the user changes them.
+    for (size_t i = 0; i < m_tagPages.size(); ++i) {
+        if (TagPage *page = m_tagPages[i]) {
+            page->setOptions(tagsAuto[i], tagsKeepDate[i]);
+            page->setTagsIniPath(m_host.tagsIniPath());
+            page->restoreDefaults();
+        }
+    }
     if (!settings.listDir.isEmpty()) {
         if (showFolder(settings.listDir) && settings.listDirIdx >= 0
             && settings.listDirIdx < m_browser.files().size())
@@ -454,6 +486,14 @@ void frmList::storeSettings(Settings &settings) const
     if (m_mp3Volume) {
         settings.mp3VolAuto = m_mp3Volume->autoTake();
         settings.mp3VolRetainDate = m_mp3Volume->keepDate();
+    }
+    bool *tagsAuto[3] = {&settings.mp3TagsAuto, &settings.rmTagsAuto, &settings.wmvTagsAuto};
+    bool *tagsKeepDate[3] = {&settings.mp3RetainDate, &settings.rmRetainDate, &settings.wmvRetainDate};
+    for (size_t i = 0; i < m_tagPages.size(); ++i) {
+        if (const TagPage *page = m_tagPages[i]) {
+            *tagsAuto[i] = page->autoTake();
+            *tagsKeepDate[i] = page->keepDate();
+        }
     }
 }
 
@@ -556,6 +596,20 @@ void frmList::mnuRunMp3Volume_Click()
         m_host.runMp3Volume(m_mp3Volume->model().path(), m_mp3Volume->model().steps(), m_mp3Volume->keepDate());
 }
 
+void frmList::mnuRunTagEdit_Click()
+{
+    if (TagPage *page = tagPageOf(workArea())) {
+        m_host.runTagEdit(page->family(), page->model().path(), page->keepDate());
+        page->showValues();
+    }
+}
+
+TagPage *frmList::tagPageOf(int code) const
+{
+    const int index = code - WorkPage::Mp3Tags;
+    return index >= 0 && index < int(m_tagPages.size()) ? m_tagPages[size_t(index)] : nullptr;
+}
+
 void frmList::showWorkPage(int code)
 {
     changeToTab(WorkPage::stripOf(code), WorkPage::placeOf(code), true);
@@ -582,8 +636,13 @@ void frmList::reloadMarkList()
 {
     loadMark();
     // A newly opened MP3 goes to the volume page when its auto box is set.
+    const QString opened = m_host.player().currentFile();
     if (m_mp3Volume)
-        m_mp3Volume->playerOpened(m_host.player().currentFile());
+        m_mp3Volume->playerOpened(opened);
+    for (TagPage *page : m_tagPages) {
+        if (page)
+            page->playerOpened(opened);
+    }
 }
 
 void frmList::setStopButtons(ButtonState current, ButtonState all)

@@ -18,6 +18,7 @@ class LumoTab;
 class FileSplitPage;
 class MediaSplitPage;
 class Mp3VolumePage;
+class TagPage;
 class ListBoxView;
 class ListHost;
 class ListModel;
@@ -64,6 +65,8 @@ public:
     FileSplitPage *fileSplitPage() const { return m_fileSplit; }
     // The page "MP3 音量調整".
     Mp3VolumePage *mp3VolumePage() const { return m_mp3Volume; }
+    // The tag page of a work-area code (20, 21, 22); null for other codes.
+    TagPage *tagPageOf(int code) const;
     // "執行多媒體合併" and "執行多媒體切割".
     void mnuRunMediaJoin_Click();
     void mnuRunMediaSplit_Click();
@@ -72,6 +75,8 @@ public:
     void mnuRunFileSplit_Click();
     // "執行音量調整".
     void mnuRunMp3Volume_Click();
+    // "執行標籤修改" with the shown tag page's file.
+    void mnuRunTagEdit_Click();
     // Enables each run command on its page while its inputs allow it.
     void refreshRunCommands();
     int shownStrip() const { return m_strip; }
@@ -223,6 +228,7 @@ private:
     MediaSplitPage *m_mediaSplit = nullptr;
     FileSplitPage *m_fileSplit = nullptr;
     Mp3VolumePage *m_mp3Volume = nullptr;
+    std::array<TagPage *, 3> m_tagPages{};
     std::array<ListBoxView *, 6> m_lists{};
     QLabel *m_lblNote = nullptr;
     QWidget *m_buttonRow = nullptr;

@@ -17,6 +17,7 @@
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
+#include "cut/TagEditJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 #include "lists/SettingsStore.h"
@@ -67,6 +68,7 @@ MainSession::MainSession(Options options) : m_options(std::move(options))
 
     m_listHost = std::make_unique<PlaybackHost>(m_main->playback());
     m_listHost->setAddAtEndHandler([this](bool on) { m_main->menus().mnuToListEnd->setChecked(on); });
+    m_listHost->setTags(&m_tags, {});   // Tags.ini's path is known once the paths are settled
     m_list = std::make_unique<frmList>(m_listModel, *m_listHost, *m_prompter);
     m_prompter->setPlaylistWindow(m_list.get());
     m_main->setPlaylist(m_list.get());
@@ -220,6 +222,13 @@ void MainSession::settlePaths()
     m_listHost->setFileJoin([this](const QStringList &paths) { FileJoinJob(*m_engine, m_main->playback()).run(paths); });
     m_listHost->setMp3Volume([this](const QString &path, int steps, bool keepDate) {
         Mp3VolumeJob(*m_engine, m_main->playback()).run(path, steps, keepDate);
+    });
+    m_listHost->setTags(&m_tags, m_paths.tagsIniPath());
+    m_listHost->setTagRead([this](TagFamily family, const QString &path) {
+        TagEditJob(*m_engine, m_main->playback()).readTags(family, path);
+    });
+    m_listHost->setTagEdit([this](TagFamily family, const QString &path, bool keepDate) {
+        TagEditJob(*m_engine, m_main->playback()).run(family, path, keepDate);
     });
     m_listHost->setMediaJoin([this](const QStringList &paths, const std::function<void(int)> &select) {
         MediaJoinJob(*m_engine, m_main->playback()).run(paths, select);

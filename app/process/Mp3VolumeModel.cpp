@@ -1,6 +1,8 @@
 // Mp3VolumeModel: the size line and the step line of the MP3 volume page.
 #include "process/Mp3VolumeModel.h"
 
+#include "process/SizeLine.h"
+
 #include <QFileInfo>
 
 void Mp3VolumeModel::setPath(const QString &path)
@@ -13,10 +15,7 @@ void Mp3VolumeModel::setPath(const QString &path)
 
 QString Mp3VolumeModel::sizeLabel() const
 {
-    if (!m_exists)
-        return QStringLiteral("指定 MP3 的大小：未確認");
-    return QStringLiteral("指定 MP3 的大小：") + QString::number(m_bytes / 1024) + QStringLiteral(" KB = ")
-        + QString::number(double(m_bytes) / (1024.0 * 1024.0), 'f', 3) + QStringLiteral(" MB");
+    return kbMbSizeLine(QStringLiteral("指定 MP3 的大小："), m_bytes, m_exists);
 }
 
 QString Mp3VolumeModel::stepLabel() const

@@ -27,6 +27,15 @@ void TagSets::restoreDefaults()
     wmv = wmvDefault;
 }
 
+void TagSets::restoreDefaults(TagFamily family)
+{
+    switch (family) {
+    case TagFamily::Mp3: mp3 = mp3Default; break;
+    case TagFamily::RealMedia: rm = rmDefault; break;
+    case TagFamily::WindowsMedia: wmv = wmvDefault; break;
+    }
+}
+
 QStringList TagSets::rmTagsArguments(bool noTags) const
 {
     const RmTagSet none;

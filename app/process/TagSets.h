@@ -44,6 +44,8 @@ public:
 
     // Copies the stored defaults into the current values (the tag pages when they load).
     void restoreDefaults();
+    // The same for one family ("回復到預設標籤" on its page).
+    void restoreDefaults(TagFamily family);
 
     // Text appended to an rmeditor command line: " -t "title" -a "author" … -R n". Values are
     // not escaped. With noTags every value is empty and the rating is 1.

@@ -10,6 +10,7 @@
 #include "frmMain.h"
 #include "listwindow/frmList.h"
 #include "listwindow/pages/MediaSplitPage.h"
+#include "listwindow/pages/TagPages.h"
 #include "player/MCI.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@
 namespace {
 
 // Answers every modal window as it comes: message boxes with 確定 (or 否 where there is no
-// 確定, so no tags are asked for), file and folder dialogs with the given name.
+// 確定, so no tags are asked for, unless told to say 是), file and folder dialogs with the given
+// name.
 class AutoAnswer : public QObject
 {
 public:
@@ -41,6 +43,7 @@ public:
     QStringList boxes;
     QStringList dialogs;
     bool busySeen = false;
+    bool yes = false;   // 是 instead of 否 where there is no 確定 (tags are asked for)
     QtPrompter *prompter = nullptr;
     QWidget *mainWindow = nullptr;
 
@@ -63,8 +66,9 @@ private:
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes << box->text();
             QAbstractButton *press = nullptr;
+            const QString other = yes ? QStringLiteral("是") : QStringLiteral("否");
             for (QAbstractButton *b : box->buttons())
-                if (b->text() == "確定" || (!press && b->text() == "否"))
+                if (b->text() == "確定" || (!press && b->text() == other))
                     press = b;
             if (press)
                 QTest::mouseClick(press, Qt::LeftButton);
@@ -382,5 +386,51 @@ TEST(MediaPagesFromTheMenus, ThreeEqualPartsAndBackAgain)
         list->mnuRun[0]->trigger();
     }
     EXPECT_NEAR(duration(joined), 12, 0.15);
+    endSession(session);
+}
+
+TEST(TagPagesFromTheMenus, StoredDefaultsTagATrimAfterARestart)
+{
+    QTemporaryDir appDir, mediaDir;
+    ASSERT_TRUE(appDir.isValid() && mediaDir.isValid());
+    const QString source = mediaDir.path() + "/歌 曲.mp3", trimmed = mediaDir.path() + "/trimmed.mp3";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=f=440:sample_rate=44100:d=6", "-c:a", "libmp3lame", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString tools = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
+
+    // The MP3 page from the main menu: artist and album, stored as the defaults.
+    auto session = startSession(appDir.path() + "/", appDir.path() + "/", tools, source);
+    session->mainWindow().menus().mnuFnTags.at(0)->trigger();
+    frmList *list = session->playlistWindow();
+    ASSERT_EQ(list->workArea(), 20);
+    TagPage *page = list->tagPageOf(20);
+    page->field(QStringLiteral("演唱歌手"))->setText(QStringLiteral("歌手"));
+    page->field(QStringLiteral("音樂專輯"))->setText(QStringLiteral("專輯"));
+    {
+        AutoAnswer answers(QString{});
+        answers.prompter = &session->prompter();
+        page->findChild<QPushButton *>(QStringLiteral("cmdSetDefTags(0)"))->click();
+        EXPECT_EQ(answers.boxes, QStringList{QStringLiteral("已經成功將目前的標籤設定\n為指定檔案類型的預設標籤")});
+    }
+    endSession(session);
+
+    // A new start: a trim answered 是 carries them.
+    session = startSession(appDir.path() + "/", appDir.path() + "/", tools, source);
+    markSeconds(*session, 1, 3);
+    {
+        AutoAnswer answers(trimmed);
+        answers.yes = true;
+        answers.prompter = &session->prompter();
+        session->mainWindow().menus().mnuSaveRng->trigger();
+        ASSERT_TRUE(QFileInfo::exists(trimmed)) << answers.boxes.join("\n---\n").toStdString();
+    }
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags=artist,album", "-of", "default=noprint_wrappers=1", trimmed});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString tags = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_TRUE(tags.contains(QStringLiteral("TAG:artist=歌手"))) << tags.toStdString();
+    EXPECT_TRUE(tags.contains(QStringLiteral("TAG:album=專輯"))) << tags.toStdString();
     endSession(session);
 }

@@ -6,21 +6,28 @@
 //   read:  trimvale-rmeditor -i SRC
 // TAGS: -t title -a author -c copyright -q description -C comment -R rating (1-based).
 //
-// Writing is stream copy into ffmpeg's RealMedia writer, which takes RealVideo 1.0/2.0 and AC3
-// audio; a source with other codecs fails with ffmpeg's message. Its content block holds title,
-// author, copyright and comment only: description and rating cannot be stored and are dropped,
-// and the inputs' own tags are not carried over. A cut starts at the key frame at or before the
-// start and ends with the last packet before the end.
+// Writing is done here, not by a media library: the packets of the source reach the output byte
+// for byte, whatever their codecs (see rm_file.h). A tag rewrite copies the whole file around a
+// new content block; a cut or a join copies whole packets, changes only their timestamps and
+// leaves the index out. The content block holds title, author, copyright and comment only:
+// description and rating cannot be stored and are dropped, and the inputs' own tags are not
+// carried over. A cut starts at the video key frame at or before the start (without video, at
+// the audio packet at or before it) and ends with the last packet before the end. A join takes
+// the headers of the first input and needs inputs with the same streams and codecs. Inputs that
+// ffmpeg cannot read are refused; files of the older RealAudio form (no chunks, audio only) are
+// written by ffmpeg's stream copy, which handles them correctly.
 //
 // Reading prints one line per tag the file has, in the order "Title: ", "Author: ",
 // "Copyright: ", "Description: ", "Comment: ", "Content Rating: ", and nothing for the others.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "media_role.h"
+#include "rm_file.h"
 #include "tool_process.h"
 
 namespace {
@@ -74,21 +81,72 @@ int readTags(const std::string& source) {
     return 0;
 }
 
+// The file begins as a RealMedia chunk file (".RMF").
+bool isChunkFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char magic[4] = {};
+    const bool chunks = std::fread(magic, 1, 4, f) == 4 && std::string(magic, 4) == ".RMF";
+    std::fclose(f);
+    return chunks;
+}
+
+// Writes the output of a cut (`start`), a join (several inputs) or a tag rewrite. Empty on
+// success, otherwise why not; on failure nothing is left at the output's name.
+std::string writeOutput(const std::vector<std::string>& inputs, const std::string& output,
+                        std::optional<double> start, std::optional<double> end, const rm::Tags& tags) {
+    if (start && end && *end <= *start)
+        return "the end is not after the start";
+    for (const std::string& input : inputs) {
+        if (outside::stopSignal())
+            return "stopped";
+        std::string why = media::checkReadable(input);
+        if (!why.empty())
+            return why;
+    }
+    // Files of the older RealAudio form (".ra\xfd", no chunks) hold audio only, which ffmpeg's
+    // stream copy writes correctly: they keep going that way.
+    for (const std::string& input : inputs) {
+        if (!isChunkFile(input)) {
+            media::ContainerJob job;
+            job.muxer = "rm";
+            job.inputs = inputs;
+            job.output = output;
+            job.start = start;
+            job.end = end;
+            job.metadata = {{"title", tags.title}, {"author", tags.author}, {"copyright", tags.copyright},
+                            {"comment", tags.comment}};
+            return media::runContainerJob(job);
+        }
+    }
+    media::OutputSlot slot(output);
+    if (!slot.valid())
+        return "cannot create a work folder beside " + output;
+    std::string why = inputs.size() > 1 ? rm::join(inputs, tags, slot.temporary(), output)
+                      : start           ? rm::cut(inputs[0], *start, *end, tags, slot.temporary(), output)
+                                        : rm::rewriteTags(inputs[0], tags, slot.temporary(), output);
+    if (!why.empty())
+        return why;
+    if (!slot.commit())
+        return "cannot write " + output;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    media::ContainerJob job;
-    job.muxer = "rm";
-    std::string start, end, title, author, copyright, description, comment, rating;
+    std::vector<std::string> inputs;
+    std::string output, start, end, title, author, copyright, description, comment, rating;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc)
             return usage();
         std::string value = argv[++i];
         if (arg == "-i")
-            job.inputs.push_back(value);
+            inputs.push_back(value);
         else if (arg == "-o")
-            job.output = value;
+            output = value;
         else if (arg == "-s")
             start = value;
         else if (arg == "-e")
@@ -108,26 +166,26 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
-    if (job.inputs.empty() || start.empty() != end.empty())
+    if (inputs.empty() || start.empty() != end.empty())
         return usage();
-    if (job.output.empty()) {
-        if (job.inputs.size() != 1 || !start.empty())
+    if (output.empty()) {
+        if (inputs.size() != 1 || !start.empty())
             return usage();
-        return readTags(job.inputs[0]);
+        return readTags(inputs[0]);
     }
+    std::optional<double> from, to;
     if (!start.empty()) {
-        if (job.inputs.size() != 1)
+        if (inputs.size() != 1)
             return usage();
-        job.start = media::seconds(start);
-        job.end = media::seconds(end);
-        if (!job.start || !job.end)
-            return media::fail(kRole, "unreadable time " + (job.start ? end : start));
+        from = media::seconds(start);
+        to = media::seconds(end);
+        if (!from || !to)
+            return media::fail(kRole, "unreadable time " + (from ? end : start));
     }
-    job.metadata = {{"title", title}, {"author", author}, {"copyright", copyright}, {"comment", comment}};
 
     // A stop ends the role with its work folder removed, half-written output and all.
     outside::catchStopSignals();
-    std::string why = media::runContainerJob(job);
+    std::string why = writeOutput(inputs, output, from, to, {title, author, copyright, comment});
     if (outside::stopSignal())
         return 128 + outside::stopSignal();
     return why.empty() ? 0 : media::fail(kRole, why);

@@ -30,6 +30,16 @@ void writeFile(const std::string& path, const std::string& text) {
 #define EXPECT_TONE(pcm, from, to, hz) EXPECT_NEAR(toneAt(pcm, from, to), hz, (hz) * 0.05) \
     << "tone between " << (from) << " and " << (to) << " s"
 
+// The first line "ffmpeg -v error" says while decoding the whole file, with the count of lines and
+// its status when not 0: empty for a file that decodes to its end without an error.
+std::string decodeErrors(const std::string& path) {
+    ProcessResult r = runProcess("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    std::string said = r.err.substr(0, r.err.find('\n'));
+    if (!r.err.empty())
+        said += " (" + std::to_string(std::count(r.err.begin(), r.err.end(), '\n')) + " lines)";
+    return (r.exitCode == 0 ? std::string() : "status " + std::to_string(r.exitCode) + ": ") + said;
+}
+
 std::string formatTags(const std::string& path) {
     return runProcess("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of",
                                            "default=noprint_wrappers=1", path}).out;
@@ -197,12 +207,15 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
         return role(RMEDITOR_ROLE_PATH, args);
     };
 
+    // RealVideo frames are copied as the source holds them: every output decodes without an error.
     ProcessResult r = run({"-i", source, "-o", "~tmpS001.rm", "-s", "0:00:00:04.50", "-e", "0:00:00:13.20"}, tags);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(decodeErrors(work.file("~tmpS001.rm")), "");
     std::string pcm = decodeMono44k(work.file("~tmpS001.rm"));
     const double d = monoSeconds(pcm);
-    EXPECT_GT(d, 8.6);
-    EXPECT_LT(d, 8.7 + 1.1);   // from the key frame at or before the start, one a second
+    // From the key frame at or before the start (one a second: 4.00) to the end.
+    EXPECT_NEAR(d, 9.2, 0.1);
+    EXPECT_NEAR(probeDuration(work.file("~tmpS001.rm")), 9.2, 0.05);
     EXPECT_TONE(pcm, 0.1, 0.6, 300);
     EXPECT_TONE(pcm, d - 6.0, d - 4.0, 700);
     EXPECT_TONE(pcm, d - 0.8, d - 0.3, 1500);
@@ -218,6 +231,9 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
     const std::string target = work.file("結果 'x' $y.rm");
     r = run({"-i", "~tmpS001.rm", "-i", "~tmpS002.rm", "-o", target}, noTags);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(decodeErrors(target), "");
+    EXPECT_NEAR(probeDuration(target), probeDuration(work.file("~tmpS001.rm")) + probeDuration(work.file("~tmpS002.rm")),
+                0.05);
     pcm = decodeMono44k(target);
     EXPECT_NEAR(monoSeconds(pcm), d + d2, 0.15);
     EXPECT_TONE(pcm, d - 0.8, d - 0.3, 1500);
@@ -229,11 +245,26 @@ TEST_F(MediaRole, RmeditorCutsJoinsWritesAndReadsTags) {
     // Tag writing: the whole file under the temporary name, with the new tags.
     r = run({"-i", source, "-o", "~tmpCvt.rm"}, {"-t", "New", "-a", "", "-c", "", "-q", "", "-C", "", "-R", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(decodeErrors(work.file("~tmpCvt.rm")), "");
     EXPECT_NEAR(monoSeconds(decodeMono44k(work.file("~tmpCvt.rm"))), 18.0, 0.1);
     r = role(RMEDITOR_ROLE_PATH, {"-i", "~tmpCvt.rm"});
     EXPECT_EQ(r.out, "Title: New\n");
     EXPECT_EQ(folderListing(work.path()),
               (std::vector<std::string>{"~tmpCvt.rm", "~tmpS001.rm", "~tmpS002.rm", "結果 'x' $y.rm"}));
+}
+
+TEST_F(MediaRole, RmeditorCutsAudioOnlyFromThePacketBeforeTheStart) {
+    const std::string source = makeSource("rm", {"-c:a", "ac3"});
+    ASSERT_FALSE(source.empty());
+    const ProcessResult r = role(RMEDITOR_ROLE_PATH, {"-i", source, "-o", "~tmpS001.rm", "-s", "0:00:00:04.50",
+                                                      "-e", "0:00:00:13.20", "-t", "", "-R", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(decodeErrors(work.file("~tmpS001.rm")), "");
+    const std::string pcm = decodeMono44k(work.file("~tmpS001.rm"));
+    EXPECT_NEAR(monoSeconds(pcm), 8.7, 0.07);   // an AC-3 frame (35 ms) at each end
+    EXPECT_TONE(pcm, 0.1, 1.4, 300);
+    EXPECT_TONE(pcm, 2.0, 7.4, 700);
+    EXPECT_TONE(pcm, 7.6, 8.6, 1500);
 }
 
 TEST_F(MediaRole, FailuresLeaveNoOutput) {
@@ -246,6 +277,10 @@ TEST_F(MediaRole, FailuresLeaveNoOutput) {
     // ffmpeg reads Vorbis in any file, but cannot write it into RealMedia.
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libvorbis", "-f", "ogg", media.file("vorbis.rm")}));
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "ac3", "-f", "ac3", media.file("good.ac3")}));
+    // RealMedia files of different streams, which cannot be joined.
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "ac3", "-f", "rm", media.file("audio.rm")}));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-f", "lavfi", "-i", "testsrc=size=160x120:d=2", "-c:v", "rv20",
+                        "-c:a", "ac3", "-f", "rm", media.file("video.rm")}));
     writeFile(work.file("~tmpS.lst"), media.file("good.ac3") + "\r\n" + media.file("missing.ac3") + "\r\n");
     writeFile(work.file("~tmpCvt.lst"), media.file("good.ac3") + "\r\n" + media.file("noise.ac3") + "\r\n");
     const std::vector<std::string> before = folderListing(work.path());
@@ -269,6 +304,7 @@ TEST_F(MediaRole, FailuresLeaveNoOutput) {
         {RMEDITOR_ROLE_PATH, {"-i", media.file("noise.rm"), "-o", "o.rm", "-s", "0:00:00:00.00", "-e", "0:00:00:01.00"}, 1},
         {RMEDITOR_ROLE_PATH, {"-i", media.file("vorbis.rm"), "-o", "o.rm", "-t", "", "-R", "1"}, 1},
         {RMEDITOR_ROLE_PATH, {"-i", media.file("noise.rm")}, 1},
+        {RMEDITOR_ROLE_PATH, {"-i", media.file("video.rm"), "-i", media.file("audio.rm"), "-o", "o.rm"}, 1},
     };
     for (const Case& c : cases) {
         std::string line = c.program;

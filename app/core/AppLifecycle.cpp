@@ -70,8 +70,12 @@ QString AppLifecycle::exitQuestion()
         + QStringLiteral("按「否」則繼續使用本軟體");
 }
 
-QString AppLifecycle::uninstallText()
+QString AppLifecycle::uninstallText(bool packaged)
 {
+    if (packaged)
+        return QStringLiteral("Trimvale 是以套件安裝的軟體") + kCrLf + QStringLiteral("移除時，請在終端機執行：") + kCrLf + kCrLf
+            + QStringLiteral("sudo apt-get remove trimvale") + kCrLf + kCrLf
+            + QStringLiteral("你的設定檔保留在 ~/.config/trimvale/，不需要時可自行刪除");
     return QStringLiteral("本軟體乃是綠色軟體－免安裝軟體") + kCrLf
         + QStringLiteral("如果想移除 Trimvale 只要將安裝的") + kCrLf
         + QStringLiteral("目錄與目錄下的檔案全部刪除即可") + kCrLf

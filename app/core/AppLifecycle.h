@@ -80,7 +80,12 @@ public:
     static bool exit(LifecycleHost &host, Prompter &prompter, const QString &endTag);
 
     static QString exitQuestion();
-    static QString uninstallText();
-    static QString helpMissingText() { return QStringLiteral("找不到說明檔 Trimvale.chm！"); }
+    // A program folder that is a Debian package's bin folder is removed with the package tools;
+    // any other is a folder of files the person deletes.
+    static QString uninstallText(bool packaged = false);
+    static QString helpMissingText(const QString &helpFile)
+    {
+        return QStringLiteral("找不到說明檔 ") + helpFile + QStringLiteral("！");
+    }
     static QString savedText() { return QStringLiteral("已經成功儲存播放清單與其它組態設定！"); }
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 void AppPaths::settle(const QString &programFolder, const FileObject &files)
 {
@@ -39,4 +40,13 @@ QString AppPaths::userConfigFolder()
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/trimvale/");
+}
+
+QString AppPaths::helpFolderOf(const QString &programFolder)
+{
+    const QString beside = programFolder + QStringLiteral("help/");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("../share/trimvale/help")) + QLatin1Char('/');
+    return QFileInfo(installed).isDir() ? installed : beside;
 }

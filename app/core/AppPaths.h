@@ -29,4 +29,8 @@ public:
     QString listIniPath() const { return configFolder() + QStringLiteral("List.ini"); }
     QString tagsIniPath() const { return configFolder() + QStringLiteral("Tags.ini"); }
     QString helpPath() const { return appPath + QStringLiteral("Trimvale.chm"); }
+    // The help pages: "help/" beside the program (the build tree, a portable copy), else the
+    // installed share/trimvale/help/ beside its bin folder; the first when neither exists.
+    static QString helpFolderOf(const QString &programFolder);
+    QString helpFolder() const { return helpFolderOf(appPath); }
 };

@@ -18,6 +18,7 @@
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
 #include "cut/TagEditJob.h"
+#include "HelpWindow.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 #include "lists/SettingsStore.h"
@@ -61,7 +62,7 @@ MainSession::MainSession(Options options) : m_options(std::move(options))
     m_main = std::make_unique<frmMain>(*m_player, *m_prompter);
     m_prompter->setMainWindow(m_main.get());
     m_prompter->setFaultLabel(m_main->faultLabel());
-    m_main->setHelpFolder(m_options.appFolder);
+    m_main->setHelpOpener([this](const QString &name) { return showHelpPage(name); });
     m_main->setCloseGuard([this] { return closeGuard(); });
     m_main->setCaptureHandler([this] { captureFrame(); });
     m_cap = std::make_unique<frmCap>(CommDialog::shared(), *m_prompter);
@@ -192,6 +193,7 @@ void MainSession::settlePaths()
 {
     m_paths.settle(m_options.appFolder, m_files);
     m_paths.appPath = m_options.appFolder;
+    m_main->setHelpFolder(m_paths.appPath);
     // Settings and lists belong to the user, not to the program's folder (which may be shared
     // or read-only).
     const QString config = m_options.configFolder.isEmpty() ? AppPaths::userConfigFolder() : m_options.configFolder;
@@ -333,8 +335,17 @@ bool MainSession::helpExists()
 void MainSession::openHelp()
 {
     ++m_helpOpened;
-    if (m_options.openHelpPages)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile()));
+    // The first run starts at the page on starting and playing.
+    if (m_options.openHelpPages && !showHelpPage(QStringLiteral("start.html")))
+        showHelpPage(QStringLiteral("index.html"));
+}
+
+bool MainSession::showHelpPage(const QString &name)
+{
+    if (!m_help)
+        m_help = std::make_unique<HelpWindow>();
+    m_help->setFolder(m_paths.helpFolder());
+    return m_help->showPage(name);
 }
 
 bool MainSession::startListChecked()
@@ -460,8 +471,11 @@ void MainSession::mnuSaveNow_Click()
 
 void MainSession::mnuUninstall_Click()
 {
-    // Nothing is removed: the program is a folder of files that the person deletes.
-    m_prompter->message(AppLifecycle::uninstallText(), QString(), Prompter::Buttons::Ok,
+    // Nothing is removed here: a packaged program is removed with the package tools, any other
+    // is a folder of files the person deletes.
+    const bool packaged = QFileInfo::exists(m_paths.appPath + QStringLiteral("../share/trimvale"))
+        && QDir(m_paths.appPath).dirName() == QLatin1String("bin");
+    m_prompter->message(AppLifecycle::uninstallText(packaged), QString(), Prompter::Buttons::Ok,
                         Prompter::Icon::Information);
 }
 
@@ -473,9 +487,9 @@ void MainSession::mnuOpenApp_Click()
 void MainSession::mnuHelp_Click()
 {
     if (helpExists())
-        openHelp();
+        showHelpPage(QStringLiteral("index.html"));
     else
-        m_prompter->message(AppLifecycle::helpMissingText(), QtPrompter::NoticeTitle, Prompter::Buttons::Ok,
+        m_prompter->message(AppLifecycle::helpMissingText(helpFile()), QtPrompter::NoticeTitle, Prompter::Buttons::Ok,
                             Prompter::Icon::Information);
 }
 

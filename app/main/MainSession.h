@@ -15,6 +15,7 @@
 #include <memory>
 
 class CapturePlayer;
+class HelpWindow;
 class CutEngine;
 class MCI;
 class PlaybackHost;
@@ -72,8 +73,14 @@ public:
     void captureFrame();
     // A later start's command text (single instance): the window comes forward and plays it.
     void commandFromAnotherStart(const QString &text);
-    // The help file: the index page of the documentation delivered beside the program.
-    QString helpFile() const { return m_paths.appPath + QStringLiteral("help/index.html"); }
+    // The help file: the index page of the help pages (beside the program, or installed under
+    // share/trimvale/help).
+    QString helpFile() const { return m_paths.helpFolder() + QStringLiteral("index.html"); }
+    // Shows a help page ("keys.html", "family.html#chipsaw") in the program's help window;
+    // false when it is not there.
+    bool showHelpPage(const QString &name);
+    // The help window (made on first use); null before.
+    HelpWindow *helpWindow() const { return m_help.get(); }
 
     // LifecycleHost
     bool sendToRunning(const QString &text) override;
@@ -130,6 +137,7 @@ private:
     std::unique_ptr<CutEngine> m_engine;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<QSplashScreen> m_splash;
+    std::unique_ptr<HelpWindow> m_help;
     QString m_endTag;      // mnuEnd(0)'s tag: "noSaveINI" after "結束 ( 不儲存設定 )"
     bool m_closing = false;
     bool m_exited = false;

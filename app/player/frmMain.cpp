@@ -10,6 +10,8 @@
 #include "SeekTrack.h"
 #include "SegmentStrip.h"
 #include "VolumeTrack.h"
+#include "core/AppLifecycle.h"
+#include "core/AppPaths.h"
 #include "core/MediaCatalogue.h"
 #include "core/Prompter.h"
 #include "widgets/LumoButton.h"
@@ -529,7 +531,7 @@ void frmMain::connectMenus()
         connect(m.mnuRngPlay[i], &QAction::triggered, this, [this, i] { m_playback.mnuRngPlay_Click(i); });
     connect(m.mnuAbout, &QAction::triggered, this, [this] {
         m_playback.pausePrFn();
-        m_prompter.message(aboutText(), QStringLiteral("關於 Trimvale"), Prompter::Buttons::Ok,
+        m_prompter.message(aboutText(AppPaths::helpFolderOf(m_helpFolder)), QStringLiteral("關於 Trimvale"), Prompter::Buttons::Ok,
                            Prompter::Icon::Information);
     });
     // Web pages of the help menu: pages of the documentation delivered with the program.
@@ -557,17 +559,31 @@ void frmMain::mnuOpen_Click()
         m_playback.playSingle(chosen.first(), true);
 }
 
-QString frmMain::aboutText()
+QString frmMain::aboutText(const QString &helpFolder)
 {
-    return QStringLiteral("Trimvale") + QStringLiteral("\r\n\r\n")
-        + QStringLiteral("多媒體播放與直接剪輯、合併軟體") + QStringLiteral("\r\n")
-        + QStringLiteral("播放、標記區段、另存裁剪與分割，不重新編碼");
+    const QString crLf = QStringLiteral("\r\n");
+    return QStringLiteral("Trimvale ") + QStringLiteral(TRIMVALE_VERSION) + crLf + crLf
+        + QStringLiteral("多媒體播放與直接剪輯、合併軟體") + crLf
+        + QStringLiteral("播放、標記區段、另存裁剪與分割，不重新編碼") + crLf + crLf
+        + QStringLiteral("使用的程式庫：") + crLf
+        + QStringLiteral("Qt ") + QString::fromLatin1(qVersion()) + QStringLiteral("（LGPL 3）") + crLf
+        + QStringLiteral("libmpv（GPL 2 以上版本）") + crLf
+        + QStringLiteral("FFmpeg libavformat、libavcodec（LGPL 2.1 以上版本）") + crLf
+        + QStringLiteral("libogg、libvorbis（BSD 授權）") + crLf
+        + QStringLiteral("libmpg123（LGPL 2.1）") + crLf + crLf
+        + QStringLiteral("說明文件：") + helpFolder + QStringLiteral("index.html");
 }
 
 void frmMain::openHelpPage(const QString &name)
 {
+    if (m_helpOpener) {
+        if (!m_helpOpener(name))
+            m_prompter.message(AppLifecycle::helpMissingText(AppPaths::helpFolderOf(m_helpFolder) + name.section(QLatin1Char('#'), 0, 0)),
+                               QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Information);
+        return;
+    }
     const int hash = int(name.indexOf(QLatin1Char('#')));
-    QUrl url = QUrl::fromLocalFile(m_helpFolder + QStringLiteral("help/") + (hash < 0 ? name : name.left(hash)));
+    QUrl url = QUrl::fromLocalFile(AppPaths::helpFolderOf(m_helpFolder) + (hash < 0 ? name : name.left(hash)));
     if (hash >= 0)
         url.setFragment(name.mid(hash + 1));
     QDesktopServices::openUrl(url);

@@ -82,11 +82,15 @@ public:
     QWidget *notePanel() const { return m_picNote; }
     QWidget *panel() const { return m_picPlusBk; }
 
-    static QString aboutText();
-    // The page of the documentation shipped beside the program ("help/<name>").
+    // "關於": the version, the libraries with their licences, and where the help pages lie.
+    static QString aboutText(const QString &helpFolder);
+    // A page of the help ("<name>" in the help folder): shown by the help opener when there is
+    // one (the program's help window), otherwise handed to the desktop.
     void openHelpPage(const QString &name);
-    // The program folder whose "help/" holds those pages.
+    // The program folder; its help pages lie in "help/" beside it or in the installed
+    // share/trimvale/help.
     void setHelpFolder(const QString &folder) { m_helpFolder = folder; }
+    void setHelpOpener(std::function<bool(const QString &)> opener) { m_helpOpener = std::move(opener); }
     // Drops: the first file, or the text, played as a list entry.
     void dropData(const QMimeData *data);
 
@@ -135,6 +139,7 @@ private:
     QLabel *m_lblFaultMP3 = nullptr;
 
     QString m_helpFolder;
+    std::function<bool(const QString &)> m_helpOpener;
     std::function<bool()> m_closeGuard;
     std::function<void()> m_capture;
     QString m_savedNotice;   // shown in the status line instead of the player's status while set

@@ -8,6 +8,7 @@
 #include "CommDialog.h"
 #include "ModalDriver.h"
 #include "frmCap.h"
+#include "HelpWindow.h"
 #include "frmMain.h"
 #include "listwindow/frmList.h"
 #include "player/MainMenus.h"
@@ -20,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
@@ -238,11 +241,55 @@ TEST_F(SessionTest, FirstRunOpensTheHelpAndSaveNowSaysSo)
     QString text, title;
     answerBox(text, title, "確定");
     s->mnuHelp_Click();
-    EXPECT_EQ(text, "找不到說明檔 Trimvale.chm！");
+    EXPECT_EQ(text, "找不到說明檔 " + app + "help/index.html！");
     EXPECT_EQ(title, "注意事項");
     answerBox(text, title, "確定");
     s->mnuUninstall_Click();
     EXPECT_EQ(text, "本軟體乃是綠色軟體－免安裝軟體\n如果想移除 Trimvale 只要將安裝的\n目錄與目錄下的檔案全部刪除即可\n你可以使用「開啟安裝目錄」選項");
+    s->mnuEnd_Click(1);
+}
+
+TEST_F(SessionTest, HelpIsShownInTheProgramsOwnWindowAlsoWhenInstalled)
+{
+    // An installed layout: the program in <prefix>/bin, its help in <prefix>/share/trimvale/help.
+    const QString bin = app + "usr/bin/", help = app + "usr/share/trimvale/help/";
+    QDir().mkpath(bin);
+    QDir().mkpath(help + "images");
+    const QList<QPair<QString, QByteArray>> pages = {
+        {"index.html", "<html><head><title>i</title></head><body><a href=\"keys.html#f2\">keys</a></body></html>"},
+        {"start.html", "<html><head><title>s</title></head><body>start <img src=\"images/x.png\"></body></html>"},
+        {"keys.html", "<html><head><title>k</title></head><body><h2 id=\"f2\">F2</h2></body></html>"},
+    };
+    for (const auto &[name, text] : pages) {
+        QFile f(help + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    app = bin;
+    auto s = start();
+    ASSERT_EQ(s->helpFile(), help + "index.html");
+    s->mainWindow().menus().mnuHelp->trigger();
+    HelpWindow *w = s->helpWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->currentPage(), "index.html");
+    EXPECT_EQ(w->pageList()->count(), 3) << "only the pages that exist are listed";
+    // A link between pages stays in the window; a page that is not there says which file is missing.
+    emit w->browser()->anchorClicked(QUrl("keys.html#f2"));
+    EXPECT_EQ(w->currentPage(), "keys.html");
+    EXPECT_EQ(w->pageList()->currentItem()->text(), "按鍵");
+    QString text, title;
+    answerBox(text, title, "確定");
+    s->mainWindow().menus().mnuLearn->trigger();
+    EXPECT_EQ(text, "找不到說明檔 " + help + "tutorial.html！");
+    // The about box says where the help lies; removing says how to remove the package.
+    answerBox(text, title, "確定");
+    s->mainWindow().menus().mnuAbout->trigger();
+    EXPECT_TRUE(text.startsWith("Trimvale ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(help + "index.html")) << text.toStdString();
+    answerBox(text, title, "確定");
+    s->mnuUninstall_Click();
+    EXPECT_TRUE(text.contains("sudo apt-get remove trimvale")) << text.toStdString();
     s->mnuEnd_Click(1);
 }
 

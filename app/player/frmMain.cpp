@@ -250,6 +250,26 @@ void frmMain::buildNote()
         l->move(0, y);
         y += l->height() + 2;
     }
+    // The news, the development notes and how to help: pages of the help, like the help menu's
+    // "最新公告", "作者的部落格" and "捐助 ......".
+    const struct { const char *name; const char16_t *caption; const char *page; } links[] = {
+        {"lblNotice", u"最新公告", "news.html"},
+        {"lblBlog", u"開發筆記", "notes.html"},
+        {"lblMoney", u"捐助", "donate.html"},
+    };
+    int x = 0;
+    y += 6;
+    for (const auto &link : links) {
+        auto *l = new QLabel(QStringLiteral("<a href=\"%1\" style=\"color: #80c0ff;\">%2</a>")
+                                 .arg(QLatin1String(link.page), QString::fromUtf16(link.caption)),
+                             m_picNote);
+        l->setObjectName(QLatin1String(link.name));
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        connect(l, &QLabel::linkActivated, this, [this](const QString &page) { openHelpPage(page); });
+        l->adjustSize();
+        l->move(x, y);
+        x += l->width() + 16;
+    }
     m_picNote->adjustSize();
 }
 

@@ -726,8 +726,15 @@ TEST_F(MainWindow, HelpPagesAreShippedDocumentsAndAboutShowsItsWindow)
             pages << family;
     for (QAction *page : pages)
         page->trigger();
+    // The note's links open pages of the help too.
+    for (const char *name : {"lblNotice", "lblBlog", "lblMoney"}) {
+        auto *link = win->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(link, nullptr) << name;
+        const QString href = link->text().section(QLatin1Char('"'), 1, 1);
+        emit link->linkActivated(href);
+    }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.urls.size(), pages.size());
+    ASSERT_EQ(catcher.urls.size(), pages.size() + 3);
     for (const QUrl &url : catcher.urls) {
         ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
         EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toString().toStdString();

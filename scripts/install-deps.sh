@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-wqy-microhei
   time bc
   fluidsynth timgm6mb-soundfont
+  librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -251,9 +251,17 @@ void MainSession::layoutWindow()
 
 void MainSession::drawProgramIcon()
 {
-    const QString icon = m_paths.appPath + QStringLiteral("trimvale.png");
-    if (QFileInfo(icon).isFile())
-        QApplication::setWindowIcon(QIcon(icon));
+    // Beside the program in the build tree or a portable copy; installed, under share/trimvale or
+    // in the icon theme.
+    for (const QString &icon : {m_paths.appPath + QStringLiteral("trimvale.png"),
+                                m_paths.appPath + QStringLiteral("../share/trimvale/trimvale.png")}) {
+        if (QFileInfo(icon).isFile()) {
+            QApplication::setWindowIcon(QIcon(icon));
+            return;
+        }
+    }
+    if (QIcon::hasThemeIcon(QStringLiteral("trimvale")))
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("trimvale")));
 }
 
 void MainSession::closeLeftoverDevices()

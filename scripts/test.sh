@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     export BUILD_DIR=${BUILD_DIR:-$root/build-sanitize}
     export BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
     export CMAKE_EXTRA_ARGS="-DTRIMVALE_SANITIZE=ON"
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$root/scripts/sanitize/asan.supp"
     export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$root/scripts/sanitize/ubsan.supp"
 fi

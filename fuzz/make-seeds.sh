@@ -37,6 +37,21 @@ else
     cp "$mpeg/id3v1-8k.mp3" "$seed_dir/id3v1/"
 fi
 
+# RealMedia: small files of video with sound and of sound only, each behind the option bytes of
+# rm_file_fuzzer.cpp (all three jobs; a cut from 0.2 s for 0.5 s).
+rmdir=$seed_dir/rm_file
+mkdir -p "$rmdir"
+if [[ -x "$ffmpeg" ]]; then
+    scratch=$(mktemp -d)
+    "$ffmpeg" -nostdin -v error -y -f lavfi -i "sine=d=1" -f lavfi -i "testsrc=size=64x48:rate=10:d=1" \
+        -c:v rv20 -g 5 -c:a ac3 -b:a 64k -f rm "$scratch/av.rm"
+    "$ffmpeg" -nostdin -v error -y -f lavfi -i "sine=d=1" -c:a ac3 -b:a 64k -f rm "$scratch/a.rm"
+    for name in av a; do
+        { printf '\x03\x02\x04'; cat "$scratch/$name.rm"; } > "$rmdir/$name.bin"
+    done
+    rm -rf "$scratch"
+fi
+
 for dir in "$seed_dir"/*/; do
     printf '%-20s %3d seeds\n' "$(basename "$dir")" "$(find "$dir" -type f | wc -l)"
 done

@@ -11,8 +11,8 @@
 #include "cut/TagEditJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/RangeList.h"
-#include "cut/TimeText.h"
 #include "cut/ToolStore.h"
+#include "lists/SegmentExchange.h"
 #include "process/GenreTable.h"
 #include "process/TagPageModel.h"
 #include "process/TagSets.h"
@@ -33,6 +33,7 @@ namespace {
 const char kUsage[] =
     "Usage: trimvale-cut [options] -o TARGET SOURCE START-END [START-END ...]\n"
     "       trimvale-cut [options] --split DIR SOURCE START-END [START-END ...]\n"
+    "       trimvale-cut [options] (-o TARGET | --split DIR) --segments FILE SOURCE [START-END ...]\n"
     "       trimvale-cut [options] --parts N --split DIR SOURCE\n"
     "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
     "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
@@ -52,6 +53,11 @@ const char kUsage[] =
     "  --split DIR          save each segment or part as a file of its own in DIR\n"
     "  --parts N            N equal parts of SOURCE (with --split)\n"
     "  --every SECONDS      parts of SECONDS each (with --split)\n"
+    "  --segments FILE      the segments of FILE, after any START-END given: a CUE sheet, an\n"
+    "                       Audacity label track, an MPlayer EDL (the stretches between its\n"
+    "                       skips), a CSV of start,end[,label], a YouTube chapter list (each\n"
+    "                       chapter up to the next) or START-END ranges; .cue, .edl and .csv\n"
+    "                       name their form, other files are read by their text\n"
     "  --join               join the files given (with -o)\n"
     "  --gain STEPS         change an MP3's loudness by STEPS x 1.5 dB\n"
     "  --keep-date          with --gain: the file keeps its modification time\n"
@@ -72,15 +78,6 @@ int usageError(const QString &text)
 {
     std::fprintf(stderr, "trimvale-cut: %s\n%s", text.toUtf8().constData(), kUsage);
     return 1;
-}
-
-std::optional<double> parseTime(const QString &text)
-{
-    bool ok = false;
-    const double seconds = text.contains(QLatin1Char(':')) ? TimeText::parseSeconds(text, &ok) : text.toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds < 0)
-        return std::nullopt;
-    return seconds;
 }
 
 QString programFolder()
@@ -224,7 +221,7 @@ int main(int argc, char **argv)
     QString target, splitFolder, source;
     QList<Range> ranges;
     QStringList positional;
-    QString partsText, everyText, gainText, readTagsOf;
+    QString partsText, everyText, gainText, readTagsOf, segmentsFile;
     bool keepDate = false;
     bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
@@ -259,6 +256,10 @@ int main(int argc, char **argv)
             if (!(v = value()))
                 return usageError(a + QStringLiteral(" needs a file"));
             readTagsOf = *v;
+        } else if (a == QLatin1String("--segments")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a file"));
+            segmentsFile = *v;
         } else if (a == QLatin1String("--gain")) {
             if (!(v = value()))
                 return usageError(a + QStringLiteral(" needs a value"));
@@ -309,20 +310,21 @@ int main(int argc, char **argv)
     if (!positional.isEmpty())
         source = positional.takeFirst();
     for (const QString &a : positional) {
-        const int dash = a.indexOf(QLatin1Char('-'), 1);
-        const std::optional<double> start = dash > 0 ? parseTime(a.left(dash)) : std::nullopt;
-        const QString endText = dash > 0 ? a.mid(dash + 1) : QString();
-        const std::optional<double> end = endText.isEmpty() ? std::nullopt : parseTime(endText);
-        if (!start || (!endText.isEmpty() && !end))
+        const std::optional<SegmentExchange::Range> range = SegmentExchange::parseRange(a);
+        if (!range)
             return usageError(QStringLiteral("not a range START-END: ") + a);
-        ranges.append(Range{a, *start, end});
+        ranges.append(Range{a, range->start, range->end});
     }
     if (!partsText.isEmpty() && !everyText.isEmpty())
         return usageError(QStringLiteral("give either --parts or --every"));
-    if (equalParts && (!ranges.isEmpty() || splitFolder.isEmpty() || source.isEmpty()))
+    if (equalParts && (!ranges.isEmpty() || !segmentsFile.isEmpty() || splitFolder.isEmpty() || source.isEmpty()))
         return usageError(QStringLiteral("--parts and --every take --split DIR and a source without ranges"));
-    if (source.isEmpty() || (ranges.isEmpty() && !equalParts))
+    if (source.isEmpty() || (ranges.isEmpty() && segmentsFile.isEmpty() && !equalParts))
         return usageError(QStringLiteral("a source and at least one range are needed"));
+    if (!segmentsFile.isEmpty() && !QFileInfo(segmentsFile).isFile()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such file\n", segmentsFile.toUtf8().constData());
+        return 1;
+    }
     if (target.isEmpty() == splitFolder.isEmpty())
         return usageError(QStringLiteral("give either -o TARGET or --split DIR"));
     const QFileInfo sourceInfo(source);
@@ -399,6 +401,18 @@ int main(int argc, char **argv)
                                                          plan, splitFolder, {}, tags);
         QDir(work).removeRecursively();
         return outcome == SaveJob::Outcome::Done ? 0 : 1;
+    }
+    if (!segmentsFile.isEmpty()) {
+        // Read against the length the player measured: segments past it are refused, not cut short.
+        const SegmentExchange::Imported imported = SegmentExchange::importFile(segmentsFile, double(player.totalSeconds()));
+        if (!imported.ok()) {
+            QDir(work).removeRecursively();
+            std::fprintf(stderr, "trimvale-cut: %s: %s\n", segmentsFile.toUtf8().constData(),
+                         imported.error.toUtf8().constData());
+            return 1;
+        }
+        for (const SegmentExchange::Segment &s : imported.segments)
+            ranges.append(Range{QString::number(s.start) + QLatin1Char('-') + QString::number(s.end), s.start, s.end});
     }
     const double unitsPerSecond = player.totalUnits() / double(player.totalSeconds());
     for (int i = 0; i < ranges.size(); ++i) {

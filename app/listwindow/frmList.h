@@ -144,12 +144,20 @@ public:
     void cmdLoad_Click();
     void cmdApply_Click();
     void markDoubleClick(int row);
+    // "匯出標記" in the form of SegmentExchange::kExportForms[index]; "匯入標記" and "貼上區段"
+    // replace the lines, which "重繪標記到播放區" then sends to the player.
+    void mnuExportMarks_Click(int index);
+    void cmdImportMarks_Click();
+    void cmdPasteRanges_Click();
     const MarkListEdit &markList() const { return m_marks; }
     QListWidget *lstRng() const { return m_lstRng; }
     QLineEdit *txtRngStart() const { return m_txtRngStart; }
     QLineEdit *txtRngEnd() const { return m_txtRngEnd; }
     QPushButton *cmdLoad() const { return m_cmdLoad; }
     QPushButton *cmdApply() const { return m_cmdApply; }
+    QPushButton *cmdExportMarks() const { return m_cmdExportMarks; }
+    QPushButton *cmdImportMarks() const { return m_cmdImportMarks; }
+    QPushButton *cmdPasteRanges() const { return m_cmdPasteRanges; }
     QLabel *lblTtTime() const { return m_lblTtTime; }
 
     // ---- file browser (page 5) ----
@@ -211,6 +219,8 @@ private:
     QString joinTotalKb(int list) const;
     QString listTip(int list, int row) const;
     void pauseMain();
+    // Imported or pasted lines replace the mark list's.
+    void takeImportedLines(const QStringList &lines);
 
     ListModel &m_model;
     ListHost &m_host;
@@ -240,6 +250,9 @@ private:
     QList<QPushButton *> m_cmdSSt;
     QPushButton *m_cmdLoad = nullptr;
     QPushButton *m_cmdApply = nullptr;
+    QPushButton *m_cmdExportMarks = nullptr;
+    QPushButton *m_cmdImportMarks = nullptr;
+    QPushButton *m_cmdPasteRanges = nullptr;
     QLabel *m_lblTtTime = nullptr;
 
     QComboBox *m_drv1 = nullptr;

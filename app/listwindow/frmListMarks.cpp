@@ -1,5 +1,5 @@
 // frmList mark list page: loading the player's segments, editing them with their time checks,
-// sending them back, and playing one line once.
+// sending them back, playing one line once, and exchanging them with segment list files.
 #include "frmList.h"
 
 #include "core/PlayerPort.h"
@@ -7,13 +7,17 @@
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
 #include "lists/ListHost.h"
+#include "lists/SegmentExchange.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 
@@ -86,6 +90,27 @@ QWidget *frmList::buildMarkPage()
     applyRow->addWidget(m_cmdLoad);
     applyRow->addWidget(m_cmdApply);
     layout->addLayout(applyRow);
+
+    auto *exchangeRow = new QHBoxLayout;
+    m_cmdExportMarks = new QPushButton(QStringLiteral("匯出標記"), page);
+    m_cmdExportMarks->setObjectName(QStringLiteral("cmdExportMarks"));
+    auto *exportMenu = new QMenu(m_cmdExportMarks);
+    for (int i = 0; i < int(std::size(SegmentExchange::kExportForms)); ++i) {
+        QAction *action = exportMenu->addAction(SegmentExchange::caption(SegmentExchange::kExportForms[i]));
+        action->setObjectName(QStringLiteral("mnuExportMarks(%1)").arg(i));
+        connect(action, &QAction::triggered, this, [this, i] { mnuExportMarks_Click(i); });
+    }
+    m_cmdExportMarks->setMenu(exportMenu);
+    m_cmdImportMarks = new QPushButton(QStringLiteral("匯入標記"), page);
+    m_cmdImportMarks->setObjectName(QStringLiteral("cmdImportMarks"));
+    m_cmdPasteRanges = new QPushButton(QStringLiteral("貼上區段"), page);
+    m_cmdPasteRanges->setObjectName(QStringLiteral("cmdPasteRanges"));
+    connect(m_cmdImportMarks, &QPushButton::clicked, this, [this] { cmdImportMarks_Click(); });
+    connect(m_cmdPasteRanges, &QPushButton::clicked, this, [this] { cmdPasteRanges_Click(); });
+    exchangeRow->addWidget(m_cmdExportMarks);
+    exchangeRow->addWidget(m_cmdImportMarks);
+    exchangeRow->addWidget(m_cmdPasteRanges);
+    layout->addLayout(exchangeRow);
     layout->addWidget(new QLabel(QStringLiteral("輸入標記時，請符合時間格式：hh:mm:ss.ss"), page));
     layout->addWidget(new QLabel(QStringLiteral("標記編輯後，請記得執行「重繪標記到播放區」"), page));
     return page;
@@ -132,6 +157,9 @@ void frmList::renderMarks()
     m_cmdSSt[2]->setEnabled(sel);
     m_cmdSSt[3]->setEnabled(sel && m_marks.selected > 0);
     m_cmdSSt[4]->setEnabled(sel && m_marks.selected < n - 1);
+    m_cmdExportMarks->setEnabled(open && n > 0);
+    m_cmdImportMarks->setEnabled(open);
+    m_cmdPasteRanges->setEnabled(open);
     m_rendering = false;
 }
 
@@ -194,4 +222,43 @@ void frmList::markDoubleClick(int row)
     const RangeList::StartEnd se = m_host.ranges().getStartEnd(m_marks.lines.at(row));
     if (se.start >= 0 && se.end >= 0)
         m_host.playRangeOnce(row, se.start, se.end);
+}
+
+void frmList::mnuExportMarks_Click(int index)
+{
+    if (index < 0 || index >= int(std::size(SegmentExchange::kExportForms)))
+        return;
+    pauseMain();
+    SegmentExchange::exportWithDialog(SegmentExchange::kExportForms[index], m_marks.lines,
+                                      double(m_host.ranges().totalSeconds()), m_host.player().currentFile(),
+                                      m_prompter);
+}
+
+void frmList::cmdImportMarks_Click()
+{
+    pauseMain();
+    QStringList lines;
+    if (SegmentExchange::importWithDialog(double(m_host.ranges().totalSeconds()), m_host.player().currentFile(),
+                                          m_prompter, &lines))
+        takeImportedLines(lines);
+}
+
+void frmList::cmdPasteRanges_Click()
+{
+    pauseMain();
+    QStringList lines;
+    if (SegmentExchange::pasteWithDialog(double(m_host.ranges().totalSeconds()), m_prompter, &lines))
+        takeImportedLines(lines);
+}
+
+void frmList::takeImportedLines(const QStringList &lines)
+{
+    m_marks.lines = lines;
+    m_marks.selected = lines.isEmpty() ? -1 : 0;
+    m_marks.edited = true;
+    renderMarks();
+    // The lines reach the player only through "重繪標記到播放區"; a file without marks yet
+    // could not send them otherwise.
+    if (!m_host.player().currentFile().isEmpty())
+        m_cmdApply->setEnabled(true);
 }

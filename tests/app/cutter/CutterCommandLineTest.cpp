@@ -342,6 +342,53 @@ TEST_F(CutterTest, TagsAskedForLandOnTheResult)
     expectNothingLeft(outFolder);
 }
 
+TEST_F(CutterTest, SegmentsFromAFileFollowTheRangesGiven)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("wav")));
+    const QByteArray before = bytes(source);
+    auto write = [&](const QString &name, const char *text) {
+        const QString path = root.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    };
+    // A CSV with clock times after the range 7-10 of the command line.
+    const QString csv = write(QStringLiteral("區段 表.csv"), "start,end,label\n13,16,c\n00:00:01.000,00:00:04.000,a\n");
+    const QString trimmed = outFolder + QStringLiteral("三 段.wav");
+    CutRun r = run({QStringLiteral("-q"), QStringLiteral("--segments"), csv, QStringLiteral("-o"), trimmed, source,
+                    QStringLiteral("7-10")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_NEAR(duration(trimmed), 9, 0.01);
+    const int order[3] = {1, 2, 0};
+    for (int i = 0; i < 3; ++i)
+        expectTone(trimmed, 3 * i + 1.5, kTones[order[i]]);
+
+    // An EDL alone: what lies between its skips is split.
+    const QString edl = write(QStringLiteral("skip.edl"), "0 1 0\n4 13 0\n16 20 0\n");
+    const QString folder = outFolder + QStringLiteral("分割/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    r = run({QStringLiteral("-q"), QStringLiteral("--segments"), edl, QStringLiteral("--split"), folder, source});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString result = folder + CutPlanner::resultName(i, QStringLiteral("wav"));
+        EXPECT_NEAR(duration(result), 3, 0.01) << result.toStdString();
+        expectTone(result, 1.5, kTones[2 * i]);
+    }
+
+    // A segment past the end is refused with its line; nothing is made.
+    const QString past = write(QStringLiteral("past.txt"), "1-2\n13-25\n");
+    const QString none = outFolder + QStringLiteral("none.wav");
+    r = run({QStringLiteral("--segments"), past, QStringLiteral("-o"), none, source});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("第 2 行：時間超過此檔案的播放長度！"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(bytes(source), before);
+    expectNothingLeft(outFolder);
+    expectNothingLeft(folder);
+}
+
 TEST_F(CutterTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
 {
     ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
@@ -560,6 +607,9 @@ TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)
         {QStringLiteral("--genre"), QStringLiteral("148"), QStringLiteral("-o"), t, source, QStringLiteral("1-2")},
         {QStringLiteral("--frobnicate"), QStringLiteral("-o"), t, source, QStringLiteral("1-2")},
         {QStringLiteral("-o")},
+        {QStringLiteral("-o"), t, QStringLiteral("--segments")},
+        {QStringLiteral("--segments"), source, QStringLiteral("--parts"), QStringLiteral("3"), QStringLiteral("--split"),
+         outFolder, source},
     };
     for (const QStringList &args : mistakes) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -66,6 +66,16 @@ MainSession::MainSession(Options options) : m_options(std::move(options))
     m_main->setCloseGuard([this] { return closeGuard(); });
     m_main->setCaptureHandler([this] { captureFrame(); });
     m_cap = std::make_unique<frmCap>(CommDialog::shared(), *m_prompter);
+    // "擷取原始影格" in the capture window: the open video's frame as decoded, taken paused.
+    m_cap->setFrameSource(
+        [this] {
+            return m_player->FileName().isEmpty() || m_player->isAudioOnly() ? QString()
+                                                                             : m_player->FileName();
+        },
+        [this] {
+            m_main->playback().pausePrFn();
+            return m_player->captureFrame();
+        });
 
     m_listHost = std::make_unique<PlaybackHost>(m_main->playback());
     m_listHost->setAddAtEndHandler([this](bool on) { m_main->menus().mnuToListEnd->setChecked(on); });

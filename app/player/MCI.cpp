@@ -104,6 +104,13 @@ int MCI::query(const QString &command, QString &reply)
     return m_lastResult;
 }
 
+QImage MCI::captureFrame()
+{
+    if (m_FileName.isEmpty())
+        return {};
+    return m_sink->captureFrame(m_playerAlias);
+}
+
 void MCI::recordSuccess(int rc)
 {
     m_lastResult = rc;

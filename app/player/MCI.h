@@ -4,6 +4,7 @@
 // getFramesPerSecond.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,6 +74,9 @@ public:
     float getFramesPerSecond();
     float getFramesRateMPG();
     void getCurSize(qint32 &Width, qint32 &Height);
+    // The picture at the current position as decoded, at the video's own size (no subtitles,
+    // no scaling to the window); a null image for sound only or when nothing is open.
+    QImage captureFrame();
     void getDefaultSize(qint32 &Width, qint32 &Height);
     qint32 getVolume();
     // Clamps vol to 0…1000 in the caller's variable before sending it.

@@ -481,6 +481,17 @@ int MciDevice::setVolume(int64_t volume)
     return slot_.core->setDouble("volume", volume / 10.0) ? kOk : kErrHardware;
 }
 
+int MciDevice::captureFrame(RawFrame& frame)
+{
+    if (!hasPicture_ || !slot_.core)
+        return kErrUnsupportedFunction;
+    auto taken = slot_.core->currentFrame();
+    if (!taken)
+        return kErrDeviceNotReady;
+    frame = std::move(*taken);
+    return kOk;
+}
+
 int MciDevice::putWindow(int64_t x, int64_t y, int64_t w, int64_t h)
 {
     // Media without a picture have no window: this failure is how callers learn it.

@@ -59,6 +59,10 @@ public:
     int setAudio(bool on);
     int setVolume(int64_t volume);
 
+    // The picture at the current position at the video's own size (kErrUnsupportedFunction
+    // for media without a picture, kErrDeviceNotReady when the core has no frame to give).
+    int captureFrame(RawFrame& frame);
+
     int putWindow(int64_t x, int64_t y, int64_t w, int64_t h);
     int whereSource(std::string& reply) const;
     int whereDestination(bool max, std::string& reply) const;

@@ -198,6 +198,14 @@ int MciSystem::open(const MciCommand& cmd)
     return kOk;
 }
 
+int MciSystem::captureFrame(const std::string& alias, RawFrame& frame)
+{
+    const auto it = devices_.find(toLower(alias));
+    if (it == devices_.end())
+        return kErrInvalidDeviceName;
+    return it->second->captureFrame(frame);
+}
+
 int MciSystem::close(const std::string& name)
 {
     if (toLower(name) == "all") {

@@ -21,6 +21,9 @@ public:
 
     int send(const std::string& command, std::string* reply);
 
+    // The decoded picture of the device `alias` at the video's own size; a return code.
+    int captureFrame(const std::string& alias, RawFrame& frame);
+
     // mpv audio output for cores created from now on ("null" for silence). The default comes
     // from the environment variable TRIMVALE_MCI_AO, else mpv's own choice.
     void setAudioOutput(const std::string& name) { audioOutput_ = name; }

@@ -57,6 +57,7 @@ std::unique_ptr<MpvCore> MpvCore::create(bool renderOutput, const std::string& a
         {"pause", "yes"},
         {"hr-seek", "yes"},
         {"audio-fallback-to-null", "yes"},
+        {"screenshot-sw", "yes"},       // frames taken without the render thread
         {"vo", renderOutput ? "libmpv" : "null"},
     };
     for (const auto& o : options)
@@ -199,6 +200,52 @@ bool MpvCore::command(std::initializer_list<const char*> args)
         argv[i++] = a;
     }
     return mpv().command(handle_, argv) >= 0;
+}
+
+std::optional<RawFrame> MpvCore::currentFrame()
+{
+    const char* argv[] = {"screenshot-raw", "video", nullptr};
+    mpv_node args{};
+    mpv_node items[2]{};
+    for (int i = 0; i < 2; ++i) {
+        items[i].format = MPV_FORMAT_STRING;
+        items[i].u.string = const_cast<char*>(argv[i]);
+    }
+    mpv_node_list list{2, items, nullptr};
+    args.format = MPV_FORMAT_NODE_ARRAY;
+    args.u.list = &list;
+    mpv_node result{};
+    if (mpv().command_node(handle_, &args, &result) < 0)
+        return std::nullopt;
+    RawFrame frame;
+    const mpv_byte_array* bytes = nullptr;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* map = result.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            const std::string key = map->keys[i];
+            const mpv_node& v = map->values[i];
+            if (v.format == MPV_FORMAT_INT64 && key == "w")
+                frame.width = static_cast<int>(v.u.int64);
+            else if (v.format == MPV_FORMAT_INT64 && key == "h")
+                frame.height = static_cast<int>(v.u.int64);
+            else if (v.format == MPV_FORMAT_INT64 && key == "stride")
+                frame.stride = v.u.int64;
+            else if (v.format == MPV_FORMAT_STRING && key == "format")
+                frame.format = v.u.string;
+            else if (v.format == MPV_FORMAT_BYTE_ARRAY && key == "data")
+                bytes = v.u.ba;
+        }
+    }
+    const bool whole = bytes && frame.width > 0 && frame.height > 0 && frame.stride > 0
+        && static_cast<int64_t>(bytes->size) >= frame.stride * frame.height;
+    if (whole) {
+        const auto* first = static_cast<const unsigned char*>(bytes->data);
+        frame.data.assign(first, first + frame.stride * frame.height);
+    }
+    mpv().free_node_contents(&result);
+    if (!whole)
+        return std::nullopt;
+    return frame;
 }
 
 bool MpvCore::setProperty(const char* name, const std::string& value)

@@ -6,10 +6,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct mpv_handle;
 
 namespace mci {
+
+// A decoded picture as the core hands it out: rows of `stride` bytes, top row first, in the
+// core's pixel format name ("bgr0", "bgra", "rgba" or "rgba64").
+struct RawFrame {
+    int width = 0;
+    int height = 0;
+    int64_t stride = 0;
+    std::string format;
+    std::vector<unsigned char> data;
+};
 
 class MpvCore {
 public:
@@ -46,6 +57,11 @@ public:
     std::optional<int64_t> getInt(const char* name) const;
     std::optional<std::string> getString(const char* name) const;
     bool getFlag(const char* name) const;
+
+    // The current video frame at the video's own size, without subtitles or OSD; nullopt when
+    // there is none. Converted in software, so the thread that renders the picture is never
+    // waited for (the caller may be that thread).
+    std::optional<RawFrame> currentFrame();
 
     void drainEvents();
 

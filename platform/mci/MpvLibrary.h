@@ -16,6 +16,8 @@ struct MpvFunctions {
     decltype(&::mpv_terminate_destroy) terminate_destroy;
     decltype(&::mpv_set_option_string) set_option_string;
     decltype(&::mpv_command) command;
+    decltype(&::mpv_command_node) command_node;
+    decltype(&::mpv_free_node_contents) free_node_contents;
     decltype(&::mpv_set_property) set_property;
     decltype(&::mpv_set_property_string) set_property_string;
     decltype(&::mpv_get_property) get_property;

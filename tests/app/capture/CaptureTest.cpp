@@ -139,6 +139,32 @@ TEST_F(CaptureTest, WindowReopensWhereItWasClosed)
     EXPECT_EQ(cap.pos(), QPoint(130, 210));
 }
 
+TEST_F(CaptureTest, RawFrameItemFollowsTheOpenVideo)
+{
+    QString open;
+    QImage decoded(320, 180, QImage::Format_RGB32);
+    decoded.fill(Picture);
+    cap.setFrameSource([&] { return open; }, [&] { return decoded; });
+    cap.showRect("/video/a.mpg", &area, 0, 0, 1000, 400);
+    // Nothing open: the item is off and the area copy stays.
+    EXPECT_FALSE(cap.mnuRawFrame()->isEnabled());
+    EXPECT_FALSE(cap.mnuRawFrame_Click());
+    EXPECT_EQ(cap.picture().size(), QSize(1000, 400));
+    EXPECT_EQ(cap.pictureInfo(), "畫面大小 1000×400（播放區畫面）");
+
+    open = "/video/b.mkv";
+    cap.showRect("/video/a.mpg", &area, 0, 0, 1000, 400);
+    ASSERT_TRUE(cap.mnuRawFrame()->isEnabled());
+    const QSize areaWindow = cap.size();
+    ASSERT_TRUE(cap.mnuRawFrame_Click());
+    EXPECT_EQ(cap.kind(), frmCap::Kind::RawFrame);
+    EXPECT_EQ(cap.picture(), decoded);
+    EXPECT_EQ(cap.pictureInfo(), "畫面大小 320×180（原始影格）");
+    EXPECT_EQ(cap.size(), areaWindow - QSize(680, 220));
+    EXPECT_EQ(cap.proposedName(), "b_pic.bmp");
+    EXPECT_EQ(cap.windowTitle(), " Trimvale 擷取到的影像畫面");
+}
+
 class CapturePlayerTest : public ::testing::Test
 {
 protected:

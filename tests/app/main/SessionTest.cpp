@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -331,6 +333,70 @@ TEST_F(SessionTest, CaptureHoldsTheVideoAreaAsDisplayed)
     EXPECT_EQ(proposed, "red clip_pic.bmp");
     const QImage written(shots.path() + "/red clip_pic.bmp", "BMP");
     EXPECT_EQ(written.size(), QSize(1000, 400));
+    s->mnuEnd_Click(1);
+}
+
+TEST_F(SessionTest, RawFrameKeepsTheVideosOwnSizeAndSavesByExtension)
+{
+    QTemporaryDir shots;
+    const QString clip = shots.path() + "/pattern.mp4";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc=size=640x360:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "3",
+                            "-y", clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+
+    auto s = start(clip);
+    frmMain &main = s->mainWindow();
+    ASSERT_EQ(main.player().FileName(), clip);
+    main.limitWindowSize(1000, 400);
+    ASSERT_TRUE(waitFor([&] { return QSize(main.videoW(), main.videoH()) == QSize(1000, 400); }, 5000));
+
+    // The area as displayed first, then the frame itself from the capture window's menu.
+    QTest::keyClick(&main, Qt::Key_Home);
+    frmCap &cap = s->captureWindow();
+    ASSERT_TRUE(cap.isVisible());
+    EXPECT_EQ(cap.picture().size(), QSize(1000, 400));
+    EXPECT_EQ(cap.kind(), frmCap::Kind::Area);
+    EXPECT_EQ(cap.pictureInfo(), "畫面大小 1000×400（播放區畫面）");
+    ASSERT_TRUE(cap.mnuRawFrame()->isEnabled());
+    cap.mnuRawFrame()->trigger();
+    EXPECT_EQ(main.player().getStatus(), "paused");
+    const QImage frame = cap.picture();
+    ASSERT_EQ(frame.size(), QSize(640, 360));
+    EXPECT_EQ(cap.kind(), frmCap::Kind::RawFrame);
+    EXPECT_EQ(cap.pictureInfo(), "畫面大小 640×360（原始影格）");
+    EXPECT_EQ(cap.picShow()->contentsRect().size(), QSize(640, 360));
+    EXPECT_EQ(cap.proposedName(), "pattern_pic.bmp");
+    // The test pattern, not an empty picture: its colour bars differ across the frame.
+    QSet<QRgb> colours;
+    for (int x = 0; x < 640; x += 8)
+        colours.insert(frame.pixel(x, 120) & 0xffffff);
+    EXPECT_GT(colours.size(), 4);
+
+    // The name's extension chooses the format; BMP stays the proposal.
+    struct Case
+    {
+        QString name;
+        QByteArray format, magic;
+    };
+    for (const Case &c : {Case{"raw.png", "png", "\x89PNG"}, Case{"raw.jpg", "jpeg", "\xff\xd8\xff"},
+                          Case{"raw.bmp", "bmp", "BM"}}) {
+        QString proposed;
+        whenModal([&](QWidget *modal) {
+            proposed = fileDialogOf(modal)->findChild<QLineEdit *>("fileNameEdit")->text();
+            typeAndEnter(modal, shots.path() + "/" + c.name);
+        });
+        cap.mnuSaveCap()->trigger();
+        EXPECT_EQ(proposed, "pattern_pic.bmp");
+        const QString path = shots.path() + "/" + c.name;
+        EXPECT_TRUE(bytes(path).startsWith(c.magic)) << c.name.toStdString();
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), c.format) << c.name.toStdString();
+        const QImage written = reader.read();
+        EXPECT_EQ(written.size(), QSize(640, 360)) << c.name.toStdString();
+    }
     s->mnuEnd_Click(1);
 }
 

@@ -3,11 +3,11 @@
 
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
-#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
 #include "cut/JobRunner.h"
+#include "cut/SaveAs.h"
 #include "cut/ToolRunner.h"
 #include "cut/ToolStore.h"
 
@@ -32,23 +32,6 @@ QString busyText(const QString &op)
 {
     return QStringLiteral("Trimvale") + crLf() + crLf() + QStringLiteral("正在進行「") + op + QStringLiteral("」一般檔案")
         + crLf() + crLf() + QStringLiteral("共有 1 個程序，正處理第 1 個");
-}
-
-
-void refusal(Prompter &prompter, const QString &name)
-{
-    prompter.message(name + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
-                     Prompter::Buttons::Ok, Prompter::Icon::None);
-}
-
-SaveJob::Outcome outcomeOf(JobRunner::Outcome o)
-{
-    switch (o) {
-    case JobRunner::Outcome::Done: return SaveJob::Outcome::Done;
-    case JobRunner::Outcome::Failed: return SaveJob::Outcome::Failed;
-    case JobRunner::Outcome::Stopped: break;
-    }
-    return SaveJob::Outcome::Stopped;
 }
 
 } // namespace
@@ -112,17 +95,13 @@ SaveJob::Outcome FileSplitJob::run(const FileSplitModel &model)
     if (plan.range) {
         const QString ext = files.GetExtensionName(file);
         Prompter::FileRequest request;
-        request.filter = ext.toUpper() + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
+        request.filter = saveas::extensionFilter(ext);
         request.filterIndex = 1;
         request.initialPath = files.GetBaseName(file) + QStringLiteral("_cut.") + ext;
-        const QString answer = prompter.saveFile(request);
-        if (answer.isEmpty())
-            return SaveJob::Outcome::Cancelled;
-        output = QFileInfo(answer).absoluteFilePath();
-        if (PathHelpers::sameFile(output, file)) {
-            refusal(prompter, output);
-            return SaveJob::Outcome::Refused;
-        }
+        const saveas::Chosen chosen = saveas::askTarget(prompter, request, {file});
+        if (chosen.outcome != SaveJob::Outcome::Done)
+            return chosen.outcome;
+        output = chosen.target;
         folder = QFileInfo(output).absolutePath();
     } else {
         folder = prompter.chooseFolder(QStringLiteral("分割後的新檔案將以「檔名.編號」儲存") + crLf()
@@ -145,10 +124,8 @@ SaveJob::Outcome FileSplitJob::runRequest(const QString &file, const FileSplitMo
     const QString source = QFileInfo(file).absoluteFilePath();
     if (plan.range) {
         const QString output = QFileInfo(target).absoluteFilePath();
-        if (PathHelpers::sameFile(output, source)) {
-            refusal(m_engine.prompter(), output);
+        if (saveas::refuseSourceName(m_engine.prompter(), output, {source}))
             return SaveJob::Outcome::Refused;
-        }
         return execute(source, plan, QFileInfo(output).absolutePath(), output, false);
     }
     const QString where = QDir(folder).absolutePath();
@@ -189,7 +166,7 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
         m_engine.announceSaved({first});
         m_engine.doneAfterSave(first, false);
     };
-    return outcomeOf(runner.run(p));
+    return saveas::outcomeOf(runner.run(p));
 }
 
 // ---- join ----
@@ -244,17 +221,10 @@ SaveJob::Outcome FileJoinJob::run(const QStringList &paths)
     request.filter = MediaCatalogue::openFilter();
     request.filterIndex = 4;   // "所有檔案"
     request.initialPath = proposedName(paths.first());
-    const QString answer = prompter.saveFile(request);
-    if (answer.isEmpty())
-        return SaveJob::Outcome::Cancelled;
-    const QString target = QFileInfo(answer).absoluteFilePath();
-    for (const QString &p : paths) {
-        if (PathHelpers::sameFile(p, target)) {
-            refusal(prompter, target);
-            return SaveJob::Outcome::Refused;
-        }
-    }
-    return execute(paths, target, true);
+    const saveas::Chosen chosen = saveas::askTarget(prompter, request, paths);
+    if (chosen.outcome != SaveJob::Outcome::Done)
+        return chosen.outcome;
+    return execute(paths, chosen.target, true);
 }
 
 SaveJob::Outcome FileJoinJob::runRequest(const QStringList &paths, const QString &target)
@@ -263,11 +233,9 @@ SaveJob::Outcome FileJoinJob::runRequest(const QStringList &paths, const QString
     for (const QString &p : paths) {
         if (!QFileInfo(p).isFile())
             return SaveJob::Outcome::Refused;
-        if (PathHelpers::sameFile(p, output)) {
-            refusal(m_engine.prompter(), output);
-            return SaveJob::Outcome::Refused;
-        }
     }
+    if (saveas::refuseSourceName(m_engine.prompter(), output, paths))
+        return SaveJob::Outcome::Refused;
     return paths.isEmpty() ? SaveJob::Outcome::Refused : execute(paths, output, false);
 }
 
@@ -304,5 +272,5 @@ SaveJob::Outcome FileJoinJob::execute(const QStringList &given, const QString &t
         m_engine.announceSaved({target});
         m_engine.doneAfterSave(target, false);
     };
-    return outcomeOf(runner.run(p));
+    return saveas::outcomeOf(runner.run(p));
 }

@@ -3,11 +3,11 @@
 
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
-#include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
 #include "cut/JobRunner.h"
+#include "cut/SaveAs.h"
 #include "cut/SaveExecution.h"
 #include "cut/ToolRunner.h"
 #include "process/Id3v1.h"
@@ -158,14 +158,7 @@ ToolCommand MediaJoinJob::command(const CutPlanner::Job &job, const QStringList 
 
 bool MediaJoinJob::refuseInputAsTarget(const QStringList &paths, const QString &target)
 {
-    for (const QString &p : paths) {
-        if (PathHelpers::sameFile(p, target)) {
-            m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"),
-                                        QString(), Prompter::Buttons::Ok, Prompter::Icon::None);
-            return true;
-        }
-    }
-    return false;
+    return saveas::refuseSourceName(m_engine.prompter(), target, paths);
 }
 
 SaveJob::Outcome MediaJoinJob::run(const QStringList &paths, const std::function<void(int)> &select)
@@ -284,10 +277,5 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
         m_engine.announceSaved({job.target});
         m_engine.doneAfterSave(job.target, false);
     };
-    switch (jobs.run(plan)) {
-    case JobRunner::Outcome::Done: return SaveJob::Outcome::Done;
-    case JobRunner::Outcome::Failed: return SaveJob::Outcome::Failed;
-    case JobRunner::Outcome::Stopped: break;
-    }
-    return SaveJob::Outcome::Stopped;
+    return saveas::outcomeOf(jobs.run(plan));
 }

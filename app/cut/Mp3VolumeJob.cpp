@@ -7,6 +7,7 @@
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
 #include "cut/JobRunner.h"
+#include "cut/SaveAs.h"
 #include "cut/ToolRunner.h"
 #include "cut/ToolStore.h"
 
@@ -82,18 +83,13 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
         m_engine.closeRunFn(file);
     } else {
         Prompter::FileRequest request;
-        request.filter = ext.toUpper() + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
+        request.filter = saveas::extensionFilter(ext);
         request.filterIndex = 1;
         request.initialPath = files.GetBaseName(file) + QStringLiteral("_newVol.") + ext;
-        const QString chosen = prompter.saveFile(request);
-        if (chosen.isEmpty())
-            return SaveJob::Outcome::Cancelled;
-        target = QFileInfo(chosen).absoluteFilePath();
-        if (PathHelpers::sameFile(target, file)) {
-            prompter.message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
-                             Prompter::Buttons::Ok, Prompter::Icon::None);
-            return SaveJob::Outcome::Refused;
-        }
+        const saveas::Chosen chosen = saveas::askTarget(prompter, request, {file});
+        if (chosen.outcome != SaveJob::Outcome::Done)
+            return chosen.outcome;
+        target = chosen.target;
     }
     return adjust(file, steps, inPlace, target, keepDate, true);
 }
@@ -105,11 +101,8 @@ SaveJob::Outcome Mp3VolumeJob::runRequest(const QString &given, int steps, const
         return SaveJob::Outcome::Refused;
     const bool inPlace = givenTarget.isEmpty();
     const QString target = inPlace ? file : QFileInfo(givenTarget).absoluteFilePath();
-    if (!inPlace && PathHelpers::sameFile(target, file)) {
-        m_engine.prompter().message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
-                                    Prompter::Buttons::Ok, Prompter::Icon::None);
+    if (!inPlace && saveas::refuseSourceName(m_engine.prompter(), target, {file}))
         return SaveJob::Outcome::Refused;
-    }
     if (inPlace)
         m_engine.closeRunFn(file);
     return adjust(file, steps, inPlace, target, keepDate, false);
@@ -120,9 +113,7 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
 {
     Prompter &prompter = m_engine.prompter();
     const QString ext = FileObject().GetExtensionName(file);
-    QString adjusted = inPlace ? file : QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt.") + ext;
-    if (!inPlace && PathHelpers::sameFile(adjusted, file))   // a source that bears the temporary's name
-        adjusted = QFileInfo(target).absolutePath() + QStringLiteral("/~tmpCvt1.") + ext;
+    const QString adjusted = inPlace ? file : saveas::temporaryBeside(QFileInfo(target).absolutePath(), ext, file);
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
@@ -154,12 +145,8 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
                                return ran;
                            if (QFileInfo(adjusted).size() == 0)
                                return JobRunner::Step::Fail;
-                           if (!inPlace) {
-                               m_engine.closeRunFn(target);
-                               QFile::remove(target);
-                               if (!QFile::rename(adjusted, target))
-                                   return JobRunner::Step::Fail;
-                           }
+                           if (!inPlace && !saveas::giveTargetName(m_engine, adjusted, target))
+                               return JobRunner::Step::Fail;
                            if (timesRead)
                                PathHelpers::setFileTimes(target, times);
                            return JobRunner::Step::Next;
@@ -169,11 +156,9 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
             QFile::remove(adjusted);
     };
     p.discardOnStop = p.discardOnFailure;
-    const JobRunner::Outcome o = runner.run(p);
-    if (o == JobRunner::Outcome::Stopped)
-        return SaveJob::Outcome::Stopped;
-    if (o == JobRunner::Outcome::Failed)
-        return SaveJob::Outcome::Failed;
+    const SaveJob::Outcome o = saveas::outcomeOf(runner.run(p));
+    if (o != SaveJob::Outcome::Done)
+        return o;
     m_engine.announceSaved({target});
     if (askAfter
         && prompter.message(successText(target, inPlace), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Information)

@@ -8,6 +8,7 @@
 #include "core/Prompter.h"
 #include "cut/CutEngine.h"
 #include "cut/JobRunner.h"
+#include "cut/SaveAs.h"
 #include "cut/ToolRunner.h"
 #include "cut/ToolStore.h"
 #include "MediaTagReader.h"
@@ -196,15 +197,10 @@ SaveJob::Outcome TagEditJob::run(TagFamily family, const QString &given, bool ke
         request.filter = TagPageModel::fileFilter(family);
         request.filterIndex = 1;
         request.initialPath = files.GetBaseName(file) + QStringLiteral("_newTag.") + ext;
-        const QString chosen = prompter.saveFile(request);
-        if (chosen.isEmpty())
-            return SaveJob::Outcome::Cancelled;
-        target = QFileInfo(chosen).absoluteFilePath();
-        if (PathHelpers::sameFile(target, file)) {
-            prompter.message(target + crLf() + crLf() + QStringLiteral("另存新檔的檔名，不允許覆蓋原本的檔案！"), QString(),
-                             Prompter::Buttons::Ok, Prompter::Icon::None);
-            return SaveJob::Outcome::Refused;
-        }
+        const saveas::Chosen chosen = saveas::askTarget(prompter, request, {file});
+        if (chosen.outcome != SaveJob::Outcome::Done)
+            return chosen.outcome;
+        target = chosen.target;
     }
     return write(family, file, inPlace, target, keepDate);
 }
@@ -217,9 +213,7 @@ SaveJob::Outcome TagEditJob::write(TagFamily family, const QString &file, bool i
     const QString folder = QFileInfo(target).absolutePath();
     // The tagged file is made under a temporary name and only then given the target's name, so a
     // failed or stopped run never leaves a half-written target.
-    QString made = folder + QStringLiteral("/~tmpCvt.") + files.GetExtensionName(target);
-    if (PathHelpers::sameFile(made, file))
-        made = folder + QStringLiteral("/~tmpCvt1.") + files.GetExtensionName(target);
+    const QString made = saveas::temporaryBeside(folder, files.GetExtensionName(target), file);
     const QString list = folder + QStringLiteral("/~tmpCvt.lst");
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
@@ -271,23 +265,17 @@ SaveJob::Outcome TagEditJob::write(TagFamily family, const QString &file, bool i
                                if (QFileInfo(made).size() == 0)
                                    return JobRunner::Step::Fail;
                            }
-                           if (!inPlace) {
-                               m_engine.closeRunFn(target);
-                               QFile::remove(target);
-                               if (!QFile::rename(made, target))
-                                   return JobRunner::Step::Fail;
-                           }
+                           if (!inPlace && !saveas::giveTargetName(m_engine, made, target))
+                               return JobRunner::Step::Fail;
                            if (timesRead)
                                PathHelpers::setFileTimes(target, times);
                            return JobRunner::Step::Next;
                        }});
     p.discardOnFailure = [&] { QFile::remove(made); };
     p.discardOnStop = p.discardOnFailure;
-    const JobRunner::Outcome o = runner.run(p);
-    if (o == JobRunner::Outcome::Stopped)
-        return SaveJob::Outcome::Stopped;
-    if (o == JobRunner::Outcome::Failed)
-        return SaveJob::Outcome::Failed;
+    const SaveJob::Outcome o = saveas::outcomeOf(runner.run(p));
+    if (o != SaveJob::Outcome::Done)
+        return o;
     m_engine.announceSaved({target});
     if (prompter.message(successText(target), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Information)
         == Prompter::Answer::Ok)

@@ -5,6 +5,7 @@
 #include "pages/MediaSplitPage.h"
 #include "pages/Mp3VolumePage.h"
 #include "pages/TagPages.h"
+#include "process/TagsIniFile.h"
 #include "core/PlayerPort.h"
 
 #include "ListBoxView.h"
@@ -457,11 +458,12 @@ void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
     const bool tagsKeepDate[3] = {settings.mp3RetainDate, settings.rmRetainDate, settings.wmvRetainDate};
     // The window loads: every tag page shows the defaults stored in Tags.ini, which are also the
     // values the jobs' tags answer writes until the user changes them.
+    TagsIniFile::read(m_host.tagsIniPath(), m_host.tagSets());
     for (size_t i = 0; i < m_tagPages.size(); ++i) {
         if (TagPage *page = m_tagPages[i]) {
             page->setOptions(tagsAuto[i], tagsKeepDate[i]);
             page->setTagsIniPath(m_host.tagsIniPath());
-            page->restoreDefaults();
+            page->takeStoredDefaults();
         }
     }
     if (!settings.listDir.isEmpty()) {

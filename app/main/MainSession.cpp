@@ -360,9 +360,10 @@ void MainSession::openHelp()
 
 bool MainSession::showHelpPage(const QString &name)
 {
-    if (!m_help)
+    if (!m_help) {
         m_help = std::make_unique<HelpWindow>();
-    m_help->setFolder(m_paths.helpFolder());
+        m_help->setFolder(m_paths.helpFolder());
+    }
     return m_help->showPage(name);
 }
 

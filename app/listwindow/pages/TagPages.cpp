@@ -219,6 +219,11 @@ bool TagPage::storeDefaults()
 void TagPage::restoreDefaults()
 {
     TagsIniFile::read(m_iniPath, m_tags);
+    takeStoredDefaults();
+}
+
+void TagPage::takeStoredDefaults()
+{
     m_tags.restoreDefaults(family());
     showValues();
 }

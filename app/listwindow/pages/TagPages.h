@@ -50,9 +50,12 @@ public:
     // "設定為預設標籤": Tags.ini written anew with this page's values as its family's defaults.
     // False (with the reason shown) when it cannot be written.
     bool storeDefaults();
-    // "回復到預設標籤": Tags.ini's defaults into the fields (also for every page when the window
-    // loads). A missing Tags.ini only means that nothing was stored yet: the defaults stay empty.
+    // "回復到預設標籤": Tags.ini's defaults into the fields. A missing Tags.ini only means that
+    // nothing was stored yet: the defaults stay empty.
     void restoreDefaults();
+    // The stored defaults as they are now into the fields (the window's load, after it read
+    // Tags.ini once for the three pages).
+    void takeStoredDefaults();
 
     QLineEdit *txtFnTags() const { return m_path; }
     QLabel *sizeLine() const { return m_size; }

@@ -37,6 +37,7 @@ struct Settings
     bool mp3RetainDate = false;      // Mp3RetainDate
     bool rmRetainDate = false;       // RmRetainDate
     bool wmvRetainDate = false;      // WmvRetainDate
+    bool snapKeyFrame = false;       // SnapKeyFrame "標記對齊關鍵畫格"
 
     bool operator==(const Settings &) const = default;
 };

@@ -151,6 +151,8 @@ void SettingsFile::applyLines(const QStringList &lines, Settings &s, const FileO
             applyCheck(value, s.rmRetainDate);
         } else if (key == QLatin1String("wmvretaindate=")) {
             applyCheck(value, s.wmvRetainDate);
+        } else if (key == QLatin1String("snapkeyframe=")) {
+            applyBool(value, s.snapKeyFrame);
         }
     }
 }
@@ -198,6 +200,7 @@ QStringList SettingsFile::lines(const Settings &s)
         QStringLiteral("Mp3RetainDate=") + checkText(s.mp3RetainDate),
         QStringLiteral("RmRetainDate=") + checkText(s.rmRetainDate),
         QStringLiteral("WmvRetainDate=") + checkText(s.wmvRetainDate),
+        QStringLiteral("SnapKeyFrame=") + NumberText::boolText(s.snapKeyFrame),
     };
 }
 

@@ -39,7 +39,8 @@ void RangeList::mbRngStart_Click()
 {
     if (m_player.currentFile().isEmpty())
         return;
-    setMark(m_player.currentPosition(), -1);
+    const qint32 position = m_player.currentPosition();
+    setMark(m_startSnap ? m_startSnap(position) : position, -1);
     m_controls.startButton = ButtonState::Up;
     m_controls.endButton = ButtonState::Up;
 }

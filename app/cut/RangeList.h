@@ -87,6 +87,10 @@ public:
     // Double-click on box index: asks whether to play (Yes) or delete (No) the segment.
     BoxAction segmentDoubleClick(int index, Prompter &prompter);
 
+    // Where a start mark set at the player's position really lands (the key frame snap); none:
+    // at the position.
+    void setStartSnap(std::function<qint32(qint32)> snap) { m_startSnap = std::move(snap); }
+
     // Called whenever the mark total changes, so the playlist window can refresh its buttons.
     void setTotalChangedHandler(std::function<void()> handler) { m_totalChanged = std::move(handler); }
 
@@ -104,4 +108,5 @@ private:
     int m_currentPlaySegment = 0;
     MarkControls m_controls;
     std::function<void()> m_totalChanged;
+    std::function<qint32(qint32)> m_startSnap;
 };

@@ -5,6 +5,7 @@
 
 #include "core/MediaCatalogue.h"
 #include "cut/CutEngine.h"
+#include "cut/MediaChapters.h"
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "Usage: trimvale-cut [options] -o TARGET SOURCE START-END [START-END ...]\n"
     "       trimvale-cut [options] --split DIR SOURCE START-END [START-END ...]\n"
     "       trimvale-cut [options] (-o TARGET | --split DIR) --segments FILE SOURCE [START-END ...]\n"
+    "       trimvale-cut [options] (-o TARGET | --split DIR) --chapters SOURCE [START-END ...]\n"
     "       trimvale-cut [options] --parts N --split DIR SOURCE\n"
     "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
     "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
@@ -58,6 +60,8 @@ const char kUsage[] =
     "                       skips), a CSV of start,end[,label], a YouTube chapter list (each\n"
     "                       chapter up to the next) or START-END ranges; .cue, .edl and .csv\n"
     "                       name their form, other files are read by their text\n"
+    "  --chapters           the chapters SOURCE's container names (Matroska, MP4, Ogg\n"
+    "                       CHAPTERxx comments), each a segment, after any START-END given\n"
     "  --join               join the files given (with -o)\n"
     "  --gain STEPS         change an MP3's loudness by STEPS x 1.5 dB\n"
     "  --keep-date          with --gain: the file keeps its modification time\n"
@@ -222,7 +226,7 @@ int main(int argc, char **argv)
     QList<Range> ranges;
     QStringList positional;
     QString partsText, everyText, gainText, readTagsOf, segmentsFile;
-    bool keepDate = false;
+    bool keepDate = false, chapters = false;
     bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
     QStringList args;
@@ -252,6 +256,8 @@ int main(int argc, char **argv)
             joining = true;
         } else if (a == QLatin1String("--keep-date")) {
             keepDate = true;
+        } else if (a == QLatin1String("--chapters")) {
+            chapters = true;
         } else if (a == QLatin1String("--read-tags")) {
             if (!(v = value()))
                 return usageError(a + QStringLiteral(" needs a file"));
@@ -317,9 +323,9 @@ int main(int argc, char **argv)
     }
     if (!partsText.isEmpty() && !everyText.isEmpty())
         return usageError(QStringLiteral("give either --parts or --every"));
-    if (equalParts && (!ranges.isEmpty() || !segmentsFile.isEmpty() || splitFolder.isEmpty() || source.isEmpty()))
+    if (equalParts && (!ranges.isEmpty() || !segmentsFile.isEmpty() || chapters || splitFolder.isEmpty() || source.isEmpty()))
         return usageError(QStringLiteral("--parts and --every take --split DIR and a source without ranges"));
-    if (source.isEmpty() || (ranges.isEmpty() && segmentsFile.isEmpty() && !equalParts))
+    if (source.isEmpty() || (ranges.isEmpty() && segmentsFile.isEmpty() && !chapters && !equalParts))
         return usageError(QStringLiteral("a source and at least one range are needed"));
     if (!segmentsFile.isEmpty() && !QFileInfo(segmentsFile).isFile()) {
         std::fprintf(stderr, "trimvale-cut: %s: no such file\n", segmentsFile.toUtf8().constData());
@@ -409,6 +415,20 @@ int main(int argc, char **argv)
             QDir(work).removeRecursively();
             std::fprintf(stderr, "trimvale-cut: %s: %s\n", segmentsFile.toUtf8().constData(),
                          imported.error.toUtf8().constData());
+            return 1;
+        }
+        for (const SegmentExchange::Segment &s : imported.segments)
+            ranges.append(Range{QString::number(s.start) + QLatin1Char('-') + QString::number(s.end), s.start, s.end});
+    }
+    if (chapters) {
+        const std::optional<QList<MediaChapter>> read = MediaChapters::read(QFileInfo(source).absoluteFilePath());
+        QList<SegmentExchange::Segment> found;
+        for (const MediaChapter &c : read.value_or(QList<MediaChapter>()))
+            found.append(SegmentExchange::Segment{c.start, c.end, c.title});
+        const SegmentExchange::Imported imported = SegmentExchange::fromChapters(found, double(player.totalSeconds()));
+        if (!imported.ok()) {
+            QDir(work).removeRecursively();
+            std::fprintf(stderr, "trimvale-cut: %s: %s\n", source.toUtf8().constData(), imported.error.toUtf8().constData());
             return 1;
         }
         for (const SegmentExchange::Segment &s : imported.segments)

@@ -25,6 +25,9 @@ public:
     // The main player (open file, pause before a dialog) and the open file's segments.
     virtual PlayerPort &player() = 0;
     virtual RangeList &ranges() = 0;
+    // Where a trim or split of the open file really begins a segment marked from `markedStart`
+    // seconds (an earlier key frame for the video families).
+    virtual double realStart(double markedStart) { return markedStart; }
 
     // Plays an entry text (path, optionally "∥" and marks); fromList marks list play, so the
     // list play mode decides what follows (playSingle).

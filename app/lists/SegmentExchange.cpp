@@ -765,6 +765,45 @@ bool SegmentExchange::importWithDialog(double totalSeconds, const QString &media
     return true;
 }
 
+SegmentExchange::Imported SegmentExchange::fromChapters(QList<Segment> chapters, double totalSeconds)
+{
+    if (chapters.isEmpty())
+        return Imported{{}, noChaptersText()};
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const Segment &a, const Segment &b) { return a.start < b.start; });
+    constexpr double kSlack = 0.05;
+    for (int i = 0; i < chapters.size(); ++i) {
+        Segment &c = chapters[i];
+        if (!(c.end > c.start))
+            c.end = i + 1 < chapters.size() ? chapters.at(i + 1).start : totalSeconds;
+        if (c.end > totalSeconds && c.end <= totalSeconds + kSlack)
+            c.end = totalSeconds;
+        if (c.label.isEmpty())
+            c.label = defaultLabel(i);
+        const QString why = refusal(c, totalSeconds);
+        if (!why.isEmpty())
+            return Imported{{}, QStringLiteral("第 %1 章：%2").arg(i + 1).arg(why)};
+    }
+    return Imported{chapters, {}};
+}
+
+bool SegmentExchange::chaptersWithDialog(const std::optional<QList<Segment>> &chapters, double totalSeconds,
+                                         Prompter &prompter, QStringList *lines)
+{
+    if (!chapters || chapters->isEmpty()) {
+        prompter.message(noChaptersText(), QStringLiteral("匯入章節"), Prompter::Buttons::Ok,
+                         Prompter::Icon::Information);
+        return false;
+    }
+    const Imported imported = fromChapters(*chapters, totalSeconds);
+    if (!imported.ok()) {
+        prompter.message(imported.error, errorTitle(), Prompter::Buttons::Ok, Prompter::Icon::Critical);
+        return false;
+    }
+    *lines = toMarkLines(imported.segments);
+    return true;
+}
+
 bool SegmentExchange::pasteWithDialog(double totalSeconds, Prompter &prompter, QStringList *lines)
 {
     const std::optional<QString> text =

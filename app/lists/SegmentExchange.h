@@ -91,4 +91,15 @@ public:
                                  QStringList *lines);
     // "貼上區段": an input box for a line of ranges, then its segments in *lines.
     static bool pasteWithDialog(double totalSeconds, Prompter &prompter, QStringList *lines);
+
+    // A file's own chapters as segments, in time order: each ends where the container ends it,
+    // or else at the next chapter's start (the last at the file's end). An end within a
+    // twentieth of a second past the file's end is the end (containers and the player measure
+    // lengths a little apart); anything further is refused like an imported line.
+    static Imported fromChapters(QList<Segment> chapters, double totalSeconds);
+    // "匯入章節": the chapters read from the open file (none: it could not be read) as mark list
+    // lines in *lines; a file without chapters says so.
+    static bool chaptersWithDialog(const std::optional<QList<Segment>> &chapters, double totalSeconds,
+                                   Prompter &prompter, QStringList *lines);
+    static QString noChaptersText() { return QStringLiteral("這個檔案沒有章節！"); }
 };

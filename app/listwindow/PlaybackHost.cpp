@@ -18,6 +18,11 @@ RangeList &PlaybackHost::ranges()
     return m_pc.ranges();
 }
 
+double PlaybackHost::realStart(double markedStart)
+{
+    return m_pc.realStart(markedStart);
+}
+
 void PlaybackHost::playEntry(const QString &entry, bool fromList)
 {
     m_pc.playSingle(entry, fromList);

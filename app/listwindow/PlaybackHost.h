@@ -36,6 +36,7 @@ public:
 
     PlayerPort &player() override;
     RangeList &ranges() override;
+    double realStart(double markedStart) override;
     void playEntry(const QString &entry, bool fromList) override;
     void playRangeOnce(int index, qint32 from, qint32 to) override;
     void applyMark(const QStringList &lines) override;

@@ -149,6 +149,8 @@ public:
     void mnuExportMarks_Click(int index);
     void cmdImportMarks_Click();
     void cmdPasteRanges_Click();
+    // "匯入章節": the open file's chapters as the mark list's lines.
+    void cmdImportChapters_Click();
     const MarkListEdit &markList() const { return m_marks; }
     QListWidget *lstRng() const { return m_lstRng; }
     QLineEdit *txtRngStart() const { return m_txtRngStart; }
@@ -158,6 +160,7 @@ public:
     QPushButton *cmdExportMarks() const { return m_cmdExportMarks; }
     QPushButton *cmdImportMarks() const { return m_cmdImportMarks; }
     QPushButton *cmdPasteRanges() const { return m_cmdPasteRanges; }
+    QPushButton *cmdImportChapters() const { return m_cmdImportChapters; }
     QLabel *lblTtTime() const { return m_lblTtTime; }
 
     // ---- file browser (page 5) ----
@@ -191,6 +194,9 @@ public:
     void showFileList(const QString &path) override;
     void doneAfterSave(const QString &path) override;
     void reloadMarkList() override;
+    void keyFramesChanged() override { renderMarks(); }
+    // A mark list line as its row shows it: with the real start when a cut begins earlier.
+    QString markRowText(const QString &line);
     void setStopButtons(ButtonState current, ButtonState all) override;
     void stopListLoop() override;
     bool isForeground() const override;
@@ -253,6 +259,7 @@ private:
     QPushButton *m_cmdExportMarks = nullptr;
     QPushButton *m_cmdImportMarks = nullptr;
     QPushButton *m_cmdPasteRanges = nullptr;
+    QPushButton *m_cmdImportChapters = nullptr;
     QLabel *m_lblTtTime = nullptr;
 
     QComboBox *m_drv1 = nullptr;

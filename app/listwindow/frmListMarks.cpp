@@ -4,6 +4,7 @@
 
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
+#include "cut/MediaChapters.h"
 #include "cut/RangeList.h"
 #include "cut/TimeText.h"
 #include "lists/ListHost.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -33,6 +35,20 @@ QPair<QString, QString> lineTimes(const QString &line)
 }
 
 } // namespace
+
+QString frmList::markRowText(const QString &line)
+{
+    // A cut that begins at an earlier key frame says so beside the marked time.
+    bool ok = false;
+    const double marked = TimeText::parseSeconds(lineTimes(line).first, &ok);
+    if (!ok || m_host.player().currentFile().isEmpty())
+        return line;
+    const QString markedText = TimeText::format(float(marked), 3, 2);
+    const QString realText = TimeText::format(float(m_host.realStart(marked)), 3, 2);
+    if (realText == markedText)
+        return line;
+    return line + QStringLiteral("　實際起點 ") + realText;
+}
 
 QWidget *frmList::buildMarkPage()
 {
@@ -107,9 +123,13 @@ QWidget *frmList::buildMarkPage()
     m_cmdPasteRanges->setObjectName(QStringLiteral("cmdPasteRanges"));
     connect(m_cmdImportMarks, &QPushButton::clicked, this, [this] { cmdImportMarks_Click(); });
     connect(m_cmdPasteRanges, &QPushButton::clicked, this, [this] { cmdPasteRanges_Click(); });
+    m_cmdImportChapters = new QPushButton(QStringLiteral("匯入章節"), page);
+    m_cmdImportChapters->setObjectName(QStringLiteral("cmdImportChapters"));
+    connect(m_cmdImportChapters, &QPushButton::clicked, this, [this] { cmdImportChapters_Click(); });
     exchangeRow->addWidget(m_cmdExportMarks);
     exchangeRow->addWidget(m_cmdImportMarks);
     exchangeRow->addWidget(m_cmdPasteRanges);
+    exchangeRow->addWidget(m_cmdImportChapters);
     layout->addLayout(exchangeRow);
     layout->addWidget(new QLabel(QStringLiteral("輸入標記時，請符合時間格式：hh:mm:ss.ss"), page));
     layout->addWidget(new QLabel(QStringLiteral("標記編輯後，請記得執行「重繪標記到播放區」"), page));
@@ -134,10 +154,11 @@ void frmList::renderMarks()
     m_lblTtTime->setText(m_marks.totalText);
     if (m_lstRng->count() != m_marks.lines.size()) {
         m_lstRng->clear();
-        m_lstRng->addItems(m_marks.lines);
+        for (const QString &line : std::as_const(m_marks.lines))
+            m_lstRng->addItem(markRowText(line));
     } else {
         for (int i = 0; i < m_marks.lines.size(); ++i)
-            m_lstRng->item(i)->setText(m_marks.lines.at(i));
+            m_lstRng->item(i)->setText(markRowText(m_marks.lines.at(i)));
     }
     m_lstRng->setCurrentRow(m_marks.selected);
     const int n = int(m_marks.lines.size());
@@ -160,6 +181,7 @@ void frmList::renderMarks()
     m_cmdExportMarks->setEnabled(open && n > 0);
     m_cmdImportMarks->setEnabled(open);
     m_cmdPasteRanges->setEnabled(open);
+    m_cmdImportChapters->setEnabled(open);
     m_rendering = false;
 }
 
@@ -248,6 +270,21 @@ void frmList::cmdPasteRanges_Click()
     pauseMain();
     QStringList lines;
     if (SegmentExchange::pasteWithDialog(double(m_host.ranges().totalSeconds()), m_prompter, &lines))
+        takeImportedLines(lines);
+}
+
+void frmList::cmdImportChapters_Click()
+{
+    pauseMain();
+    const QString file = m_host.player().currentFile();
+    std::optional<QList<SegmentExchange::Segment>> chapters;
+    if (const std::optional<QList<MediaChapter>> read = MediaChapters::read(file)) {
+        chapters.emplace();
+        for (const MediaChapter &c : *read)
+            chapters->append(SegmentExchange::Segment{c.start, c.end, c.title});
+    }
+    QStringList lines;
+    if (SegmentExchange::chaptersWithDialog(chapters, double(m_host.ranges().totalSeconds()), m_prompter, &lines))
         takeImportedLines(lines);
 }
 

@@ -305,6 +305,8 @@ void MainSession::applyWindowPlace()
     m.mnuStartList->setChecked(m_settings.startList);
     m.mnuToListEnd->setChecked(m_listModel.addAtEnd);
     m.mnuAutoAddMark->setChecked(m_listModel.attachMarks);
+    m.mnuSnapKey->setChecked(m_settings.snapKeyFrame);
+    m_main->playback().setSnapToKeyFrames(m_settings.snapKeyFrame);
     m_main->controls().setStepSettings(m_settings.stepMode, m_settings.stepSizes);
     m_main->controls().setVolumeValue(m_settings.mciVol);
     // No saved volume (-1) becomes the default of 800; the sound buttons wait for a file.
@@ -435,6 +437,7 @@ void MainSession::takeSettingsFromWindows()
     m_settings.keepWH = m.mnuKeepWH->isChecked();
     m_settings.keepDef = m.mnuKeepDef->isChecked();
     m_settings.startList = m.mnuStartList->isChecked();
+    m_settings.snapKeyFrame = m.mnuSnapKey->isChecked();
     m_settings.stepMode = m_main->controls().stepMode();
     m_settings.stepSizes = m_main->controls().stepValues();
     m_settings.mciVol = m_main->controls().volume();

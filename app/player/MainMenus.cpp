@@ -87,6 +87,7 @@ MainMenus::MainMenus(QMenuBar *bar, QObject *parent) : QObject(parent)
     marks->addSeparator();
     mnuRngEdit = item(marks, QStringLiteral("前往標記清單　　 　F2"), "mnuRngEdit");
     mnuRngClear = item(marks, QStringLiteral("清除所有標記"), "mnuRngClear");
+    mnuSnapKey = checkable(marks, QStringLiteral("標記對齊關鍵畫格"), "mnuSnapKey", false);
     marks->addSeparator();
     mnuRngPlay << item(marks, QStringLiteral("單次播放標記　　 　Enter"), "mnuRngPlay0")
                << item(marks, QStringLiteral("循環播放標記　   Ctr+Enter"), "mnuRngPlay1");

@@ -29,6 +29,7 @@ public:
     QList<QAction *> mnuFB;           // 0-4, 3 a separator
     // "標記剪輯"
     QAction *mnuSaveCap, *mnuSaveRng, *mnuSaveCut, *mnuRngEdit, *mnuRngClear;
+    QAction *mnuSnapKey;   // "標記對齊關鍵畫格"
     QList<QAction *> mnuRngPlay;      // 0 once, 1 looping
     // "進階處理"
     QAction *mnuMediaJoin, *mnuMediaSplit, *mnuFileJoin, *mnuFileSplit, *mnuMp3Vol;

@@ -3,6 +3,7 @@
 #include "PlaybackControl.h"
 
 #include "MCI.h"
+#include "core/MediaCatalogue.h"
 #include "core/Prompter.h"
 #include "cut/TimeText.h"
 #include "lists/LineFormat.h"
@@ -29,6 +30,12 @@ PlaybackControl::PlaybackControl(MCI &player, Prompter &prompter, QObject *paren
     });
     m_panel.curTime = TimeText::format(0, 2, 0);
     m_panel.totalTime = TimeText::format(0, 2, 0);
+    connect(&m_keyFrames, &KeyFrameIndexer::ready, this, [this] {
+        emit keyFramesChanged();
+        m_list->keyFramesChanged();
+        emit changed();
+    });
+    m_ranges.setStartSnap([this](qint32 position) { return snappedStart(position); });
 }
 
 PlaybackControl::~PlaybackControl()
@@ -129,6 +136,49 @@ void PlaybackControl::putThumb(qint32 position)
     m_panel.thumbCentre = double(position) * double(m_ranges.unitWidth());
 }
 
+// ---- key frames ----
+
+bool PlaybackControl::cutsAtKeyFrames() const
+{
+    const QString file = m_player.FileName();
+    return !file.isEmpty() && m_keyFrames.current().has_value()
+        && KeyFrames::startsAtKeyFrames(MediaCatalogue::toolFamily(file));
+}
+
+QList<double> PlaybackControl::keyFrameSeconds() const
+{
+    return cutsAtKeyFrames() ? m_keyFrames.current()->keys : QList<double>();
+}
+
+double PlaybackControl::realStart(double markedStart) const
+{
+    if (!cutsAtKeyFrames())
+        return markedStart;
+    const QString file = m_player.FileName();
+    return KeyFrames::realStart(MediaCatalogue::toolFamily(file), QFileInfo(file).suffix().toLower(),
+                                markedStart, *m_keyFrames.current());
+}
+
+qint32 PlaybackControl::snappedStart(qint32 position) const
+{
+    const double spf = double(m_ranges.secPerFrame());
+    if (!m_snapToKeyFrames || !cutsAtKeyFrames() || spf <= 0 || position <= 0)
+        return position;
+    const std::optional<double> key = m_keyFrames.current()->atOrBefore(double(position) * spf);
+    if (!key)
+        return position;
+    // The first position whose cut begins at that key frame; where the tool starts earlier than
+    // any mark can say (a start handed over early), the position of the key frame itself.
+    const qint32 from = std::max<qint32>(0, qint32(std::floor(*key / spf)) - 2);
+    for (qint32 p = from; p <= position; ++p)
+        if (realStart(double(p) * spf) >= *key - 1e-6)
+            return p;
+    for (qint32 p = from; p <= position; ++p)
+        if (double(p) * spf >= *key - 1e-6)
+            return p;
+    return position;
+}
+
 // ---- opening ----
 
 void PlaybackControl::newPlay(const QString &path, const QString &marks)
@@ -164,6 +214,8 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
 
     m_player.openMCI(path, m_videoHost, mainAlias());
     bool ok = m_player.isSuccess();
+    // Only the families whose cuts begin at key frames need them read.
+    m_keyFrames.request(ok && KeyFrames::startsAtKeyFrames(MediaCatalogue::toolFamily(path)) ? path : QString());
     layoutScales();
     // The window places the picture; a file without one fails that placement harmlessly, so
     // the outcome is the open's and then the play's, never the placement's.

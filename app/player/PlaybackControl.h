@@ -3,6 +3,7 @@
 // and play errors. QtCore only; the window shows `panel()` and forwards its events here.
 #pragma once
 
+#include "KeyFrameIndexer.h"
 #include "PanelState.h"
 #include "PlaylistPort.h"
 #include "core/PlayerPort.h"
@@ -105,6 +106,21 @@ public:
     // "開啟上次檔案".
     void mnuPlayLast_Click();
 
+    // ---- key frames of the open file ----
+    KeyFrameIndexer &keyFrameIndexer() { return m_keyFrames; }
+    // "標記對齊關鍵畫格": a new start mark moves to the key frame at or before it.
+    bool snapToKeyFrames() const { return m_snapToKeyFrames; }
+    void setSnapToKeyFrames(bool on) { m_snapToKeyFrames = on; }
+    // Whether the open file's cuts begin at key frames and those are known.
+    bool cutsAtKeyFrames() const;
+    // The open file's key frame times in seconds; empty unless cutsAtKeyFrames().
+    QList<double> keyFrameSeconds() const;
+    // Where a segment marked from `markedStart` seconds really begins in a trim or split of the
+    // open file: the marked start itself unless cutsAtKeyFrames().
+    double realStart(double markedStart) const;
+    // The position a start mark at `position` is moved to by "標記對齊關鍵畫格".
+    qint32 snappedStart(qint32 position) const;
+
     // PlayerPort, for the segment list.
     QString currentFile() const override;
     qint32 currentPosition() const override;
@@ -127,6 +143,8 @@ signals:
     // The window comes to the front (playSingle) / the keyboard focus goes to it.
     void showWindow();
     void focusWindow();
+    // The open file's key frames became known (or known to be none).
+    void keyFramesChanged();
     // Speed back to normal (newPlay); the controls answer it.
     void speedReset();
     // The sound controls are prepared (showPlaying).
@@ -160,4 +178,6 @@ private:
     qint32 m_speed = 1000;
     bool m_thumbDragging = false;
     bool m_tickEnabled = false;
+    bool m_snapToKeyFrames = false;
+    KeyFrameIndexer m_keyFrames;
 };

@@ -36,6 +36,8 @@ public:
     virtual void doneAfterSave(const QString & /*path*/) {}
     // A new file was opened or playing failed: the mark list reloads.
     virtual void reloadMarkList() {}
+    // The open file's key frames became known: the real starts shown change.
+    virtual void keyFramesChanged() {}
     // "停止目前播放" and "停止全部播放" button states (0 usable, 3 unusable).
     virtual void setStopButtons(ButtonState /*current*/, ButtonState /*all*/) {}
     // The list loop is stopped (a file without a length).

@@ -87,6 +87,11 @@ frmMain::frmMain(MCI &player, Prompter &prompter, QWidget *parent)
             m_capture();
     });
     connect(m_strip, &SegmentStrip::boxDoubleClicked, this, &frmMain::segmentDoubleClicked);
+    // The strip asks the playback where cuts begin; the key frames arrive after the file opens.
+    connect(&m_playback, &PlaybackControl::keyFramesChanged, this, [this] {
+        m_strip->setKeyFrames(m_playback.keyFrameSeconds(),
+                              [this](double marked) { return m_playback.realStart(marked); });
+    });
     m_client->setFocusPolicy(Qt::StrongFocus);
     // The status row shows the program's own icon until a file is opened.
     WindowUtils::mdlIconOrbis(m_picAssIcon, QCoreApplication::applicationFilePath(), 4, 0, 16, 16);
@@ -522,6 +527,7 @@ void frmMain::connectMenus()
     });
     connect(m.mnuList, &QAction::triggered, this, [this] { m_playback.playlist().showPlaylist(); });
     connect(m.mnuKeepWH, &QAction::triggered, this, &frmMain::myPutSize);
+    connect(m.mnuSnapKey, &QAction::toggled, this, [this](bool on) { m_playback.setSnapToKeyFrames(on); });
     connect(m.mnuKeepDef, &QAction::triggered, this, &frmMain::myPutSize);
     connect(m.mnuScnFull, &QAction::triggered, this, &frmMain::toggleFullScreen);
     for (int i = 0; i < m.mnuSpeed.size(); ++i)

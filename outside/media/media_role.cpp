@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +171,48 @@ long countPackets(const std::string& path) {
     return total;
 }
 
+namespace {
+
+// The time of the first video stream's last key frame at or before `seconds`, both counted from
+// the container's start time as ffmpeg counts -ss; none for a file without pictures or a start
+// before its first key frame.
+std::optional<double> videoKeyAtOrBefore(const std::string& path, double seconds) {
+    outside::ToolRun run = outside::runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "format=start_time:packet=pts_time,flags", "-of", "csv",
+                                             fileUrl(path)});
+    if (run.exitCode != 0)
+        return std::nullopt;
+    std::istringstream lines(run.output);
+    std::string line;
+    double start = 0;
+    std::vector<double> keys;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, ',');)
+            cells.push_back(cell);
+        char* end = nullptr;
+        if (cells.size() >= 2 && cells[0] == "format") {
+            const double value = std::strtod(cells[1].c_str(), &end);
+            if (end != cells[1].c_str())
+                start = value;
+        } else if (cells.size() >= 3 && cells[0] == "packet" && cells[2].find('K') != std::string::npos) {
+            const double value = std::strtod(cells[1].c_str(), &end);
+            if (end != cells[1].c_str())
+                keys.push_back(value);
+        }
+    }
+    std::optional<double> found;
+    for (double key : keys)
+        if (key - start <= seconds + 1e-6 && (!found || key - start > *found))
+            found = key - start;
+    return found;
+}
+
+} // namespace
+
 std::string runContainerJob(const ContainerJob& job) {
     if (job.inputs.empty())
         return "no input";
@@ -188,12 +231,23 @@ std::string runContainerJob(const ContainerJob& job) {
 
     std::vector<std::string> args;
     if (job.inputs.size() == 1) {
-        // Seeking before the input starts the copy at the key frame at or before the start.
-        if (job.start && *job.start > 0)
-            args.insert(args.end(), {"-ss", secondsText(*job.start)});
-        args.insert(args.end(), {"-i", fileUrl(job.inputs[0])});
-        if (job.end)
-            args.insert(args.end(), {"-t", secondsText(*job.end - job.start.value_or(0))});
+        // Pictures are copied from the key frame at or before the start. The demuxer's seek
+        // does not always land there (Windows Media indexes are coarse), so for video the key
+        // frame is looked up and the copy skips to a millisecond before it; audio alone seeks.
+        const std::optional<double> key =
+            job.start && *job.start > 0 ? videoKeyAtOrBefore(job.inputs[0], *job.start) : std::nullopt;
+        if (key) {
+            const double from = std::max(0.0, std::floor(*key * 1000) / 1000 - 0.001);
+            args.insert(args.end(), {"-i", fileUrl(job.inputs[0]), "-ss", secondsText(from)});
+            if (job.end)
+                args.insert(args.end(), {"-t", secondsText(*job.end - from)});
+        } else {
+            if (job.start && *job.start > 0)
+                args.insert(args.end(), {"-ss", secondsText(*job.start)});
+            args.insert(args.end(), {"-i", fileUrl(job.inputs[0])});
+            if (job.end)
+                args.insert(args.end(), {"-t", secondsText(*job.end - job.start.value_or(0))});
+        }
     } else {
         std::optional<std::string> list = concatList(job.inputs);
         if (!list)

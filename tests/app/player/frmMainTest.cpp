@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -302,6 +303,66 @@ TEST_F(MainWindow, MarksByKeysShowOnTheStripAndSegmentRunsEndOrCycle)
     EXPECT_EQ(button("mbRngEnd")->State(), ButtonState::Unusable);
     EXPECT_NEAR(player.getCurFrame(), 30, 4);
     EXPECT_TRUE(waitFor([&] { return player.getCurFrame() > 40; }, 3000)) << "it keeps playing";
+}
+
+// An MPEG-1 file with a key frame every 1.2 seconds: its key frames are read after it opens and
+// show as ticks; a segment marked between key frames shows the stretch its cut keeps before the
+// mark; with "標記對齊關鍵畫格" a new start mark moves back to the key frame. An MP3 shows none.
+TEST_F(MainWindow, KeyFramesTicksRealStartsAndTheSnapOption)
+{
+    const QString mpeg = makeMedia("keys.mpg", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12",
+                                                "-c:v", "mpeg1video", "-g", "30", "-b:v", "800k"});
+    open(mpeg);
+    ASSERT_TRUE(waitFor([&] { return pc().cutsAtKeyFrames(); }, 10000));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));  // pause
+    const QList<double> keys = pc().keyFrameSeconds();
+    ASSERT_EQ(keys.size(), 10);
+    const double spf = double(pc().ranges().secPerFrame());
+    SegmentStrip *strip = win->segmentStrip();
+    EXPECT_TRUE(strip->isVisible()) << "the ticks show before any mark";
+    ASSERT_EQ(strip->tickPositions().size(), keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_NEAR(strip->tickPositions()[i], SeekTrack::Margin + keys[i] / spf * unit(), 1.0);
+
+    auto markAt = [&](double seconds, int k) {
+        pressTrack(seconds / spf * unit());
+        key(k);
+    };
+    markAt(5.5, Qt::Key_BracketLeft);
+    markAt(8.0, Qt::Key_BracketRight);
+    const RangeSegment first = pc().ranges().segments().first();
+    ASSERT_TRUE(first.isClosed());
+    const double marked = first.startPos * spf;
+    const double real = pc().realStart(marked);
+    EXPECT_TRUE(keys.contains(real));
+    EXPECT_LT(real, marked - 0.2);
+    QLabel *leadIn = strip->leadIns().value(0);
+    ASSERT_NE(leadIn, nullptr);
+    EXPECT_TRUE(leadIn->isVisible());
+    EXPECT_NEAR(leadIn->x(), SeekTrack::Margin + real / spf * unit(), 1.0);
+    EXPECT_EQ(leadIn->x() + leadIn->width(), strip->boxes().value(0)->x());
+
+    // Snapped: the start lands where the cut begins, so no lead-in is drawn for it.
+    menus().mnuSnapKey->trigger();
+    EXPECT_TRUE(pc().snapToKeyFrames());
+    markAt(10.0, Qt::Key_BracketLeft);
+    markAt(11.0, Qt::Key_BracketRight);
+    const RangeSegment second = pc().ranges().segments().value(1);
+    ASSERT_TRUE(second.isClosed());
+    const double snapped = second.startPos * spf;
+    const double key = *std::prev(std::upper_bound(keys.begin(), keys.end(), 10.0));
+    EXPECT_NEAR(snapped, key, spf + 0.02);
+    EXPECT_DOUBLE_EQ(pc().realStart(snapped), key);
+    EXPECT_FALSE(strip->leadIns().value(1)->isVisible());
+
+    // A file cut at its own frames: no ticks, no lead-ins, the marked start is the real one.
+    pc().ranges().clearMarks();
+    open(media(Kind::Mp3));
+    ASSERT_EQ(pc().currentFile(), media(Kind::Mp3));
+    ASSERT_TRUE(waitFor([&] { return !pc().keyFrameIndexer().isReading(); }, 5000));
+    EXPECT_FALSE(pc().cutsAtKeyFrames());
+    EXPECT_TRUE(strip->tickPositions().isEmpty());
+    EXPECT_DOUBLE_EQ(pc().realStart(1.5), 1.5);
 }
 
 TEST_F(MainWindow, ThumbDragIsClampedAndSeeksOnRelease)
@@ -690,6 +751,7 @@ TEST_F(MainWindow, MenuTreeCaptions)
         "    200% 播放速度|    -|    自訂播放速度|  設定倒轉快轉|    使用影格模式 ( 5 格 )|"
         "    使用秒數模式 ( 5 秒 )|    使用比例模式 ( 5 ％ )|    -|    自訂目前模式的數值|"
         "標記剪輯|  另存畫面　　　　　Home|  另存裁剪|  另存分割|  -|  前往標記清單　　 　F2|  清除所有標記|"
+        "  標記對齊關鍵畫格|"
         "  -|  單次播放標記　　 　Enter|  循環播放標記　   Ctr+Enter|"
         "進階處理|  多媒體合併|  多媒體切割|  一般檔案合併|  一般檔案切割|  -|  標籤內容修改|    MP2、MP3|"
         "    RealMedia 類型|    WMV、WMA、ASF|  -|  MP3 音量調整|"

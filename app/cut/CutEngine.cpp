@@ -195,14 +195,13 @@ SaveJob::Outcome CutEngine::saveRanges(int mode)
 
 bool CutEngine::chooseTarget(SaveJob &job)
 {
-    const FileObject files;
     const QString ext = job.plan.ext;
     if (job.mode == SaveJob::Mode::Trim) {
         // The target file.
         Prompter::FileRequest request;
         request.filter = ext.toUpper() + QStringLiteral(" 檔案格式(*.") + ext + QStringLiteral(")|*.") + ext;
         request.filterIndex = 1;
-        request.initialPath = files.GetBaseName(job.plan.file) + QStringLiteral("_part.") + ext;
+        request.initialPath = trimmedName(job.plan.file);
         QString answer = m_prompter.saveFile(request);
         if (answer.isEmpty())
             return false;
@@ -222,6 +221,12 @@ bool CutEngine::chooseTarget(SaveJob &job)
         settleTarget(job, QDir(folder).absolutePath());
     }
     return true;
+}
+
+QString CutEngine::trimmedName(const QString &file)
+{
+    const FileObject files;
+    return files.GetBaseName(file) + QStringLiteral("_part.") + files.GetExtensionName(file).toLower();
 }
 
 bool CutEngine::askTags(SaveJob &job)
@@ -258,6 +263,7 @@ SaveJob::Outcome CutEngine::saveRequest(const SaveRequest &request)
         return SaveJob::Outcome::Refused;
     if (hasTags(job))
         job.tagAnswer = request.tags ? SaveJob::TagAnswer::Yes : SaveJob::TagAnswer::No;
+    job.withinBatch = request.withinBatch;
     return execute(job);
 }
 

@@ -35,14 +35,18 @@ public:
         QString target;
         QString folder;
         bool tags = false;
+        // Run as one entry of a batch (SaveJob::withinBatch).
+        bool withinBatch = false;
     };
     SaveJob::Outcome saveRequest(const SaveRequest &request);
     // For jobs on a file other than the player's (media split): its family, the installed tools
     // of its set and the commands' view of it.
     void settleFile(SaveJob &job, const QString &file, float totalSeconds);
     // The target of a job from the user: a save dialog for a trim (the proposed name
-    // <base>_part.<ext>), a folder dialog for a split; false when cancelled.
+    // trimmedName), a folder dialog for a split; false when cancelled.
     bool chooseTarget(SaveJob &job);
+    // The name a trim of `file` is proposed under: <base>_part.<ext>, the extension in lower case.
+    static QString trimmedName(const QString &file);
     // The job's file is of a family whose results carry tags (MP2/MP3, RealMedia, Windows Media).
     static bool hasTags(const SaveJob &job);
     // The tags question for the families that carry tags; false when cancelled.

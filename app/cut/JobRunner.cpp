@@ -17,12 +17,12 @@ JobRunner::JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner)
 JobRunner::Step JobRunner::checkStop()
 {
     m_prompter.processEvents();
-    return m_busy.stopPressed() ? Step::Stop : Step::Next;
+    return stopPressed() ? Step::Stop : Step::Next;
 }
 
 JobRunner::Step JobRunner::runTool(const ToolCommand &command, int highestGoodExit)
 {
-    m_runner.setStopCheck([this] { return m_busy.stopPressed(); });
+    m_runner.setStopCheck([this] { return stopPressed(); });
     const ToolRunner::Result r = m_runner.shellWait(command, false);
     m_runner.setStopCheck({});
     if (r == ToolRunner::Result::Stopped)
@@ -56,16 +56,18 @@ void JobRunner::removeTemporaries(const Plan &plan) const
 
 JobRunner::Outcome JobRunner::run(const Plan &plan)
 {
-    m_busy.buzySateShow(true, plan.busyOwner);
+    m_enclosed = plan.enclosed;
+    if (!m_enclosed)
+        m_busy.buzySateShow(true, plan.busyOwner);
     Step step = Step::Next;
     for (const JobStep &s : plan.steps) {
         if (!s.busyText.isEmpty())
-            m_busy.setText(s.busyText);
+            setBusyText(s.busyText);
         step = s.run();
         if (step != Step::Next)
             break;
     }
-    if (step == Step::Next && m_busy.stopPressed())
+    if (step == Step::Next && stopPressed())
         step = Step::Stop;
     removeTemporaries(plan);
     if (step == Step::Next && plan.resultCheck && !plan.resultCheck())
@@ -73,18 +75,22 @@ JobRunner::Outcome JobRunner::run(const Plan &plan)
     if (step == Step::Stop) {
         if (plan.discardOnStop)
             plan.discardOnStop();
-        m_busy.buzySateShow(false, plan.busyOwner);
+        if (!m_enclosed)
+            m_busy.buzySateShow(false, plan.busyOwner);
         return Outcome::Stopped;
     }
     if (step == Step::Fail) {
         if (plan.discardOnFailure)
             plan.discardOnFailure();
+        if (m_enclosed)
+            return Outcome::Failed;
         m_busy.buzySateShow(false, plan.busyOwner);
         m_prompter.message(plan.failureText, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
                            Prompter::Icon::Critical);
         return Outcome::Failed;
     }
-    m_busy.buzySateShow(false, plan.busyOwner);
+    if (!m_enclosed)
+        m_busy.buzySateShow(false, plan.busyOwner);
     if (plan.onDone)
         plan.onDone();
     return Outcome::Done;

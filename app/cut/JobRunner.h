@@ -44,6 +44,10 @@ public:
         std::function<void()> onDone;  // after the busy dialog closed on a finished job
         // The window the job was started from: the busy dialog lies over it.
         Prompter::BusyOwner busyOwner = Prompter::BusyOwner::MainWindow;
+        // One job of a batch whose busy dialog is already up: the dialog is neither shown nor
+        // closed here, its text stays the batch's, its stop button still stops this job, and a
+        // failure is left to the batch to report (no closing message).
+        bool enclosed = false;
     };
 
     JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner);
@@ -57,8 +61,12 @@ public:
     Step runTool(const ToolCommand &command, int highestGoodExit = 0);
     // Lets window events run; Stop when the stop button was pressed.
     Step checkStop();
-    bool stopPressed() const { return m_busy.stopPressed(); }
-    void setBusyText(const QString &text) { m_busy.setText(text); }
+    bool stopPressed() const { return m_enclosed ? m_prompter.busyStopPressed() : m_busy.stopPressed(); }
+    void setBusyText(const QString &text)
+    {
+        if (!m_enclosed)
+            m_busy.setText(text);
+    }
 
 private:
     void removeTemporaries(const Plan &plan) const;
@@ -66,4 +74,5 @@ private:
     Prompter &m_prompter;
     ToolRunner &m_runner;
     BusyDialog m_busy;
+    bool m_enclosed = false;   // the plan running is Plan::enclosed
 };

@@ -276,6 +276,21 @@ QString RangeList::marksText() const
     return pairs.join(QLatin1Char(' '));
 }
 
+bool RangeList::applyMarksText(const QString &marks, qint32 fileUnits)
+{
+    for (const QString &pair : marks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList ends = pair.split(QLatin1Char('-'));
+        const qint32 start = ends.value(0).toInt();
+        const qint32 end = ends.value(1).toInt();
+        if (start > fileUnits) {
+            clearMarks();
+            return false;
+        }
+        setMark(start, end);
+    }
+    return hasSegments();
+}
+
 bool RangeList::mnuRngClear(Prompter &prompter)
 {
     m_player.pause();

@@ -81,6 +81,11 @@ public:
     void applyMark(const QStringList &lines);
     // The closed segments as "start-end" pairs separated by one space.
     QString marksText() const;
+    // The segments of a marks text as marksText writes it (a playlist entry's marks) on a file
+    // of fileUnits position units, each pair through setMark; a pair starting past the file's
+    // end means the marks belong to another file and clears them all. True when some segment
+    // was made.
+    bool applyMarksText(const QString &marks, qint32 fileUnits);
 
     // "清除所有標記": asks, and clears and stops on OK. True when cleared.
     bool mnuRngClear(Prompter &prompter);

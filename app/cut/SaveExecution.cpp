@@ -109,6 +109,7 @@ JobRunner::Plan SaveExecution::plan()
     p.failureText = failureText(isWav(), m_job.failureVerb);
     if (m_job.fromPlaylistWindow)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
+    p.enclosed = m_job.withinBatch;
     const int total = m_job.stepCount();
     p.steps.push_back({busyText(m_job.op, total, 1), [this] { return clearTarget(); }});
     for (int i = 0; i < m_job.n; ++i)

@@ -26,6 +26,9 @@ struct SaveJob
     bool equalParts = false;
     // The job was started from the playlist window (its busy dialog lies over that window).
     bool fromPlaylistWindow = false;
+    // One entry of a batch: runs under the batch's busy dialog and text, and a failure is the
+    // batch's to report.
+    bool withinBatch = false;
     // The word of the failure message's second line: what the job does to the file.
     QString failureVerb = QStringLiteral("剪輯");
     CutPlanner::Job plan;

@@ -1,7 +1,6 @@
 // trimvale-cut: the headless cutter. Marks segments of a media file and saves them as one
 // trimmed file or as one file each, with the same engine and tools as the main program.
 #include "ConsolePrompter.h"
-#include "MciPlayerPort.h"
 
 #include "core/MediaCatalogue.h"
 #include "cut/CutEngine.h"
@@ -9,11 +8,15 @@
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
+#include "cut/PlaylistBatchJob.h"
 #include "cut/TagEditJob.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/RangeList.h"
 #include "cut/ToolStore.h"
+#include "lists/ListFile.h"
+#include "lists/ListModel.h"
 #include "lists/SegmentExchange.h"
+#include "player/MciPlayerPort.h"
 #include "process/GenreTable.h"
 #include "process/TagPageModel.h"
 #include "process/TagSets.h"
@@ -40,6 +43,7 @@ const char kUsage[] =
     "       trimvale-cut [options] --every SECONDS --split DIR SOURCE\n"
     "       trimvale-cut [options] --join -o TARGET FILE [FILE ...]\n"
     "       trimvale-cut [options] --gain STEPS [-o TARGET] FILE.mp3\n"
+    "       trimvale-cut [options] --playlist LIST.plt --into DIR [--split]\n"
     "       trimvale-cut --read-tags FILE\n"
     "\n"
     "Saves the segments of SOURCE without re-encoding: joined in the order given into TARGET\n"
@@ -48,11 +52,15 @@ const char kUsage[] =
     "--parts cuts SOURCE into N equal parts (2 to 20), --every into parts of SECONDS each (2 to\n"
     "20 parts); --join joins files of one type in the order given into TARGET; --gain changes an\n"
     "MP3's loudness by STEPS x 1.5 dB (-10 to 10) in place, or into TARGET, with mp3gain.\n"
+    "--playlist saves every entry of a playlist that carries marks with its own marks into DIR:\n"
+    "trimmed as NAME_part.EXT, or with --split into a folder NAME_split of its own; a name\n"
+    "already taken gets (2), (3) ... and nothing is replaced.\n"
     "\n"
     "Options:\n"
     "  -o, --output TARGET  the trimmed or joined file (a trim's extension is the source's when\n"
     "                       left out)\n"
     "  --split DIR          save each segment or part as a file of its own in DIR\n"
+    "                       (with --playlist a switch: split each entry)\n"
     "  --parts N            N equal parts of SOURCE (with --split)\n"
     "  --every SECONDS      parts of SECONDS each (with --split)\n"
     "  --segments FILE      the segments of FILE, after any START-END given: a CUE sheet, an\n"
@@ -63,6 +71,8 @@ const char kUsage[] =
     "  --chapters           the chapters SOURCE's container names (Matroska, MP4, Ogg\n"
     "                       CHAPTERxx comments), each a segment, after any START-END given\n"
     "  --join               join the files given (with -o)\n"
+    "  --playlist LIST      the marked entries of a .plt playlist (with --into)\n"
+    "  --into DIR           the folder the results of --playlist go to\n"
     "  --gain STEPS         change an MP3's loudness by STEPS x 1.5 dB\n"
     "  --keep-date          with --gain: the file keeps its modification time\n"
     "  --read-tags FILE     print the tags of an MP2/MP3, RealMedia or Windows Media file, one\n"
@@ -76,7 +86,8 @@ const char kUsage[] =
     "  -h, --help           this text\n"
     "\n"
     "Progress goes to standard output, problems to standard error. Ctrl+C stops the job and\n"
-    "removes what it made. Exit status: 0 saved, 1 not saved (a bad command line included).\n";
+    "removes what it made (with --playlist: the results finished before stay). Exit status: 0 saved\n"
+    "(every entry, with --playlist), 1 not saved (a bad command line included).\n";
 
 int usageError(const QString &text)
 {
@@ -218,6 +229,58 @@ int readTags(const QString &file, bool verbose)
     });
 }
 
+// --playlist: every entry of the list that carries marks saved with its own marks into folder.
+// The summary goes to standard output when every entry was saved, to standard error otherwise.
+int runPlaylist(const QString &listFile, const QString &folder, bool split, bool tags, bool quiet, bool verbose,
+                TagSets &tagSets)
+{
+    if (!QFileInfo(listFile).isFile()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such file\n", listFile.toUtf8().constData());
+        return 1;
+    }
+    if (!ListFile::isListFile(listFile)) {
+        std::fprintf(stderr, "trimvale-cut: %s: not a playlist (.plt, .pls, .m3u, .asx)\n", listFile.toUtf8().constData());
+        return 1;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no such folder\n", folder.toUtf8().constData());
+        return 1;
+    }
+    ListModel model;
+    ListFile::readListFile(listFile, model);
+    // An entry's path is read against the list's own folder when it is not absolute.
+    const QDir listFolder = QFileInfo(listFile).absoluteDir();
+    QList<PlaylistBatchJob::Entry> entries;
+    for (const LineFormat::EntryParts &e : model.markedEntries(model.targetList()))
+        entries.append({QDir::cleanPath(listFolder.absoluteFilePath(e.path)), e.marks});
+    if (entries.isEmpty()) {
+        std::fprintf(stderr, "trimvale-cut: %s: no entry carries marks\n", listFile.toUtf8().constData());
+        return 1;
+    }
+    MciPlayerPort::prepare(entries.first().path);
+
+    // From here Ctrl+C stops the running entry and removes what it made; the batch ends there.
+    ConsolePrompter prompter(quiet);
+    ConsolePrompter::installStopSignals();
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
+        return 1;
+    ToolStore store(work, work, programFolder());
+    PlaylistBatchJob job(prompter, store, tagSets, MciPlayerPort::batchMeasure(MciPlayerPort::Sharing::Alone, work));
+    job.setPassOutput(verbose);
+    const SaveJob::Mode mode = split ? SaveJob::Mode::Split : SaveJob::Mode::Trim;
+    const QList<PlaylistBatchJob::Result> results = job.runRequest(entries, mode, folder, tags);
+    QDir(work).removeRecursively();
+    const bool done = PlaylistBatchJob::allDone(results);
+    QString summary = PlaylistBatchJob::summaryText(mode, results);
+    summary.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!done)
+        std::fprintf(stderr, "trimvale-cut: %s\n", summary.toUtf8().constData());
+    else if (!quiet)
+        std::printf("%s\n", summary.toUtf8().constData());
+    return done ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -225,7 +288,8 @@ int main(int argc, char **argv)
     QString target, splitFolder, source;
     QList<Range> ranges;
     QStringList positional;
-    QString partsText, everyText, gainText, readTagsOf, segmentsFile;
+    QString partsText, everyText, gainText, readTagsOf, segmentsFile, playlistFile, intoFolder;
+    bool splitEntries = false;
     bool keepDate = false, chapters = false;
     bool force = false, tags = false, quiet = false, verbose = false, joining = false;
     TagSets tagSets;
@@ -233,6 +297,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    // With --playlist, --split is a switch (each entry split into a folder of its own).
+    const bool playlistRun = args.contains(QStringLiteral("--playlist"));
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         auto value = [&]() -> std::optional<QString> {
@@ -254,6 +320,12 @@ int main(int argc, char **argv)
             verbose = true;
         } else if (a == QLatin1String("--join")) {
             joining = true;
+        } else if (a == QLatin1String("--split") && playlistRun) {
+            splitEntries = true;
+        } else if (a == QLatin1String("--playlist") || a == QLatin1String("--into")) {
+            if (!(v = value()))
+                return usageError(a + QStringLiteral(" needs a value"));
+            (a == QLatin1String("--playlist") ? playlistFile : intoFolder) = *v;
         } else if (a == QLatin1String("--keep-date")) {
             keepDate = true;
         } else if (a == QLatin1String("--chapters")) {
@@ -308,6 +380,14 @@ int main(int argc, char **argv)
     }
     if (!readTagsOf.isEmpty())
         return readTags(readTagsOf, verbose);
+    if (playlistRun) {
+        if (intoFolder.isEmpty() || !positional.isEmpty() || !target.isEmpty() || joining || !gainText.isEmpty()
+            || !partsText.isEmpty() || !everyText.isEmpty() || !segmentsFile.isEmpty())
+            return usageError(QStringLiteral("--playlist takes --into DIR, and --split, --tags and their values only"));
+        return runPlaylist(playlistFile, intoFolder, splitEntries, tags, quiet, verbose, tagSets);
+    }
+    if (!intoFolder.isEmpty())
+        return usageError(QStringLiteral("--into goes with --playlist"));
     if (joining)
         return joinFiles(positional, target, force, tags, quiet, verbose, tagSets);
     if (!gainText.isEmpty())

@@ -1,6 +1,7 @@
 // ListHost: what the playlist window needs from the main window and its player.
 #pragma once
 
+#include "lists/LineFormat.h"
 #include "process/TagSets.h"
 
 #include <QString>
@@ -56,6 +57,9 @@ public:
     // "執行一般檔案切割" with the page's inputs; "執行一般檔案合併" with the file join list's paths.
     virtual void runFileSplit(const FileSplitModel & /*model*/) {}
     virtual void runFileJoin(const QStringList & /*paths*/) {}
+    // "批次裁剪" (mode 0) and "批次分割" (mode 1): the playlist's marked entries, each saved with
+    // its own marks into a folder the person picks.
+    virtual void runBatch(const QList<LineFormat::EntryParts> & /*entries*/, int /*mode*/) {}
     // "執行音量調整": the file, the steps of 1.5 dB, and whether its times are kept.
     virtual void runMp3Volume(const QString & /*path*/, int /*steps*/, bool /*keepDate*/) {}
     // The tag values every job writes; the tag pages edit them. Tags.ini holds their defaults.

@@ -237,6 +237,20 @@ QStringList ListModel::entryTexts(int list) const
     return texts;
 }
 
+QList<LineFormat::EntryParts> ListModel::markedEntries(int list) const
+{
+    QList<LineFormat::EntryParts> marked;
+    if (!isPlaylist(list))
+        return marked;
+    for (int i = 0; i < box(list).lines.size(); ++i) {
+        LineFormat::EntryParts entry;
+        entry.path = pathOfLine(list, i, &entry.marks);
+        if (!entry.path.isEmpty() && !entry.marks.isEmpty())
+            marked << entry;
+    }
+    return marked;
+}
+
 void ListModel::setListColumns(int list)
 {
     if (list == -1)

@@ -1,6 +1,7 @@
 // ListModel: the four playlists and two join lists, and every operation that changes them.
 #pragma once
 
+#include "lists/LineFormat.h"
 #include "lists/ListBox.h"
 #include "lists/WorkPage.h"
 
@@ -81,6 +82,9 @@ public:
                        bool withMarks = false) const;
     // Entry texts of a playlist, or the paths of a join list, in list order.
     QStringList entryTexts(int list) const;
+    // The entries of a playlist that carry marks, path and marks text as pathOfLine gives them,
+    // in list order.
+    QList<LineFormat::EntryParts> markedEntries(int list) const;
     // Recomputes tab stops and extent of a list (-1: the target list).
     void setListColumns(int list = -1);
     // Width in pixels of a join-list line, for its scroll extent; the window supplies its font's

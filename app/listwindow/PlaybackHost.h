@@ -20,6 +20,7 @@ public:
     void setFileSplit(std::function<void(const FileSplitModel &)> run) { m_fileSplit = std::move(run); }
     void setFileJoin(std::function<void(const QStringList &)> run) { m_fileJoin = std::move(run); }
     void setMp3Volume(std::function<void(const QString &, int, bool)> run) { m_mp3Volume = std::move(run); }
+    void setBatch(std::function<void(const QList<LineFormat::EntryParts> &, int)> run) { m_batch = std::move(run); }
     // The tag values the pages edit (the session's, which its jobs write) and Tags.ini's path;
     // without them the host keeps values of its own.
     void setTags(TagSets *tags, const QString &iniPath)
@@ -66,6 +67,11 @@ public:
         if (m_mp3Volume)
             m_mp3Volume(path, steps, keepDate);
     }
+    void runBatch(const QList<LineFormat::EntryParts> &entries, int mode) override
+    {
+        if (m_batch)
+            m_batch(entries, mode);
+    }
     TagSets &tagSets() override { return *m_tags; }
     QString tagsIniPath() const override { return m_tagsIni; }
     void readTags(TagFamily family, const QString &path) override
@@ -92,6 +98,7 @@ private:
     std::function<void(const FileSplitModel &)> m_fileSplit;
     std::function<void(const QStringList &)> m_fileJoin;
     std::function<void(const QString &, int, bool)> m_mp3Volume;
+    std::function<void(const QList<LineFormat::EntryParts> &, int)> m_batch;
     std::function<void(const QStringList &, const std::function<void(int)> &)> m_mediaJoin;
     std::function<void(TagFamily, const QString &)> m_tagRead;
     std::function<void(TagFamily, const QString &, bool)> m_tagEdit;

@@ -181,6 +181,11 @@ void frmList::buildMenus()
     setting->addSeparator();
     mnuPlayFile = setting->addAction(QStringLiteral("播放指定檔案"));
     connect(mnuPlayFile, &QAction::triggered, this, [this] { mbPlay_Click(); });
+    setting->addSeparator();
+    mnuBatchTrim = setting->addAction(QStringLiteral("批次裁剪"));
+    connect(mnuBatchTrim, &QAction::triggered, this, [this] { mnuBatch_Click(0); });
+    mnuBatchSplit = setting->addAction(QStringLiteral("批次分割"));
+    connect(mnuBatchSplit, &QAction::triggered, this, [this] { mnuBatch_Click(1); });
 
     // The run commands sit on the menu bar itself; their pages come with the processing jobs.
     const QStringList runCaptions = {QStringLiteral("執行多媒體合併"), QStringLiteral("執行多媒體切割"),
@@ -579,6 +584,12 @@ void frmList::mnuRunMediaSplit_Click()
 {
     if (m_mediaSplit)
         m_host.runMediaSplit(m_mediaSplit->model());
+}
+
+void frmList::mnuBatch_Click(int mode)
+{
+    pauseMain();
+    m_host.runBatch(m_model.markedEntries(m_model.lastShownPlaylist()), mode);
 }
 
 void frmList::mnuRunFileJoin_Click()

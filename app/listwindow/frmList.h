@@ -102,11 +102,15 @@ public:
     QList<QAction *> mnuAddToItem;    // 0-5
     QAction *mnuToListEnd = nullptr;  // "總是加到清單末尾"
     QAction *mnuPlayFile = nullptr;   // "播放指定檔案"
+    QAction *mnuBatchTrim = nullptr;  // "批次裁剪"
+    QAction *mnuBatchSplit = nullptr; // "批次分割"
     QList<QAction *> mnuRun;          // the six run commands, in the order of their strips
     void mnuPlaySetting_Click(int index);
     void mnuLineFmt_Click(int index);
     void mnuAddTo_Click(int index);
     void mnuToListEnd_Click();
+    // "批次裁剪" (mode 0) and "批次分割" (mode 1) of the current playlist's marked entries.
+    void mnuBatch_Click(int mode);
     // Re-reads the menu ticks and enabled states from the model and the page shown.
     void refreshMenus();
 

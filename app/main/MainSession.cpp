@@ -17,12 +17,14 @@
 #include "cut/MediaJoinJob.h"
 #include "cut/MediaSplitJob.h"
 #include "cut/Mp3VolumeJob.h"
+#include "cut/PlaylistBatchJob.h"
 #include "cut/TagEditJob.h"
 #include "HelpWindow.h"
 #include "cut/PrivateTempFolder.h"
 #include "cut/ToolStore.h"
 #include "lists/SettingsStore.h"
 #include "player/MCI.h"
+#include "player/MciPlayerPort.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +236,15 @@ void MainSession::settlePaths()
     m_listHost->setFileJoin([this](const QStringList &paths) { FileJoinJob(*m_engine, m_main->playback()).run(paths); });
     m_listHost->setMp3Volume([this](const QString &path, int steps, bool keepDate) {
         Mp3VolumeJob(*m_engine, m_main->playback()).run(path, steps, keepDate);
+    });
+    m_listHost->setBatch([this, toolFolder](const QList<LineFormat::EntryParts> &marked, int mode) {
+        QList<PlaylistBatchJob::Entry> entries;
+        for (const LineFormat::EntryParts &e : marked)
+            entries.append({e.path, e.marks});
+        PlaylistBatchJob job(*m_prompter, *m_tools, m_tags,
+                             MciPlayerPort::batchMeasure(MciPlayerPort::Sharing::BesidePlayer, toolFolder));
+        job.setBusyOwner(Prompter::BusyOwner::PlaylistWindow);
+        job.run(entries, mode == 1 ? SaveJob::Mode::Split : SaveJob::Mode::Trim);
     });
     m_listHost->setTags(&m_tags, m_paths.tagsIniPath());
     m_listHost->setTagRead([this](TagFamily family, const QString &path) {

@@ -256,18 +256,7 @@ void PlaybackControl::applyFileMarks(const QString &marks)
         return;
     }
     m_fileFrames = m_player.getTotalFrames();
-    for (const QString &pair : pairs) {
-        const QStringList ends = pair.split(QLatin1Char('-'));
-        const qint32 start = ends.value(0).toInt();
-        const qint32 end = ends.value(1).toInt();
-        if (start > m_fileFrames) {
-            m_ranges.clearMarks();
-            m_player.playMCI();
-            return;
-        }
-        m_ranges.setMark(start, end);
-    }
-    if (!m_ranges.hasSegments()) {
+    if (!m_ranges.applyMarksText(marks, m_fileFrames)) {
         m_player.playMCI();
         return;
     }

@@ -22,6 +22,11 @@ bool sox(const std::vector<std::string>& args, const std::string& cwd) {
     return runProcess("/usr/bin/sox", args, {cwd, ""}).exitCode == 0;
 }
 
+std::string decoderComplaints(const std::string& path) {
+    const ProcessResult r = runProcess("/usr/bin/ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    return r.out + r.err + (r.exitCode == 0 ? "" : "exit status " + std::to_string(r.exitCode));
+}
+
 std::string decodeMono44k(const std::string& path, const std::vector<std::string>& inputFormat) {
     std::vector<std::string> args = {"-v", "error"};
     args.insert(args.end(), inputFormat.begin(), inputFormat.end());

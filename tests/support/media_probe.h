@@ -11,6 +11,10 @@ bool ffmpeg(const std::vector<std::string>& args, const std::string& cwd = "");
 // Runs sox with `args`; true when it exited 0.
 bool sox(const std::vector<std::string>& args, const std::string& cwd = "");
 
+// What "ffmpeg -v error" says decoding the whole file to nothing: empty for a file it reads to
+// its end without a complaint.
+std::string decoderComplaints(const std::string& path);
+
 // Container duration in seconds, or -1 when ffprobe cannot read the file.
 double probeDuration(const std::string& path);
 // Frames decoded from the first video stream, or -1.

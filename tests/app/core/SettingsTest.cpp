@@ -124,6 +124,7 @@ TEST(SettingsFile, SaveAndLoadGiveTheSameObject)
     s.autoAddMark = true;
     s.lineFmt = 1;
     s.doneToFn = s.mp3TagsAuto = s.wmvRetainDate = true;
+    s.snapKeyFrame = true;
     for (const Settings &original : {s, Settings{}}) {
         ASSERT_TRUE(SettingsFile::save(path, original));
         Settings loaded;
@@ -135,12 +136,13 @@ TEST(SettingsFile, SaveAndLoadGiveTheSameObject)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 24);  // 23 lines and the empty rest after the last CR LF
+    ASSERT_EQ(lines.size(), 25);  // 24 lines and the empty rest after the last CR LF
     EXPECT_EQ(lines[0], QByteArray("MainRect=-120,45,6000,4500\r"));
     EXPECT_EQ(lines[3], QByteArray("KeepWH=False\r"));
     EXPECT_EQ(lines[8], QByteArray("StepMode=2,1,30,10\r"));
     EXPECT_EQ(lines[14], QByteArray("DoneToFn=1\r"));
     EXPECT_EQ(lines[22], QByteArray("WmvRetainDate=1\r"));
+    EXPECT_EQ(lines[23], QByteArray("SnapKeyFrame=True\r"));
     EXPECT_FALSE(SettingsFile::save(dir.filePath(QStringLiteral("none/Trimvale.ini")), s));
 }
 

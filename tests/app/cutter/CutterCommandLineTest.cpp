@@ -1,8 +1,11 @@
 // trimvale-cut from the command line, as a user or a script runs it: trims and splits of
 // generated MP3, MP2, Ogg Vorbis, MPEG-1, WAV and Ogg Media files in folders whose names carry
 // spaces, double quotes, dollar signs and Chinese; its exit status and messages on failure;
-// Ctrl+C during a job; a MIDI file, known to the player by its content. After every run the source is byte-identical and neither the target
-// folder nor the private work folder keeps anything of the job.
+// Ctrl+C during a job; a MIDI file, known to the player by its content; the marked entries of a
+// playlist saved in one run, and Ctrl+C during such a run. After every run the source is
+// byte-identical and neither the target folder nor the private work folder keeps anything of
+// the job.
+#include "MciPlayerPort.h"
 #include "SaveFixture.h"
 #include "midi_writer.h"
 
@@ -703,5 +706,176 @@ TEST_F(CutterTest, TrimsAMidiFileByTheTimesOfItsRanges)
         {0, 62}, {std::uint64_t(kTicksPerSecond), 63}, {std::uint64_t(2 * kTicksPerSecond), 60}};
     EXPECT_EQ(noteOns(bytes(target)), expected);
     EXPECT_EQ(bytes(src), song) << "the source changed";
+    expectNothingLeft(outFolder);
+}
+
+namespace {
+
+// A playlist entry of `file` with the stretches (seconds) as the player stores marks: pairs of
+// its position units, measured by the cutter's own player port.
+QString markedEntry(const QString &file, const QList<std::pair<double, double>> &stretches, const QString &work)
+{
+    MciPlayerPort port;
+    EXPECT_TRUE(port.open(file, work)) << file.toStdString();
+    const double unitsPerSecond = port.totalUnits() / double(port.totalSeconds());
+    QStringList pairs;
+    for (const auto &[from, to] : stretches)
+        pairs << QString::number(std::lround(from * unitsPerSecond)) + QLatin1Char('-')
+                + QString::number(std::lround(to * unitsPerSecond));
+    return file + QChar(0x2225) + pairs.join(QLatin1Char(' '));
+}
+
+void writePlaylist(const QString &path, const QStringList &entries)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+}
+
+// What FFmpeg's decoder says reading the whole file: nothing for a good file.
+QString decoderComplaints(const QString &file)
+{
+    return QString::fromStdString(testsupport::decoderComplaints(file.toStdString()));
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(CutterTest, APlaylistSavesEveryMarkedEntryWithItsOwnMarks)
+{
+    const QString work = root.path() + QStringLiteral("/measure");
+    ASSERT_TRUE(QDir().mkpath(work));
+    struct Item
+    {
+        const char *ext;
+        QList<std::pair<double, double>> marks;
+        double seconds;   // the marked length
+        double grain;     // allowed error (as in the single-file tests, per cut)
+    };
+    const QList<Item> items = {{"mp3", {{1, 4}, {13, 16}}, 6, 0.15},
+                               {"wav", {{7, 10}}, 3, 0.002},
+                               {"mpg", {{12, 18}}, 6, 0.48},
+                               {"mp3", {{6, 9}}, 3, 0.06}};
+    QStringList sources, lines;
+    QList<QByteArray> before;
+    for (const Item &item : items) {
+        if (sources.isEmpty() || QFileInfo(sources.last()).suffix() != QLatin1String(item.ext)) {
+            if (!QFileInfo::exists(mediaFolder + QStringLiteral("源 \"a\" $x.") + QLatin1String(item.ext))) {
+                ASSERT_TRUE(makeSource(QLatin1String(item.ext)));
+            }
+        }
+        sources << mediaFolder + QStringLiteral("源 \"a\" $x.") + QLatin1String(item.ext);
+        lines << markedEntry(sources.last(), item.marks, work);
+        before << bytes(sources.last());
+    }
+    // An entry without marks is no part of the batch.
+    lines.insert(1, sources[1]);
+    const QString list = mediaFolder + QStringLiteral("清 單.plt");
+    writePlaylist(list, lines);
+
+    // A trim of each: the source's name with "_part", a second result of one source numbered.
+    CutRun r = run({QStringLiteral("--playlist"), list, QStringLiteral("--into"), outFolder});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    const QStringList out = nonEmptyLines(r.out);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(out.contains(progressLine(SaveExecution::busyText(QStringLiteral("批次裁剪"), 4, i)))) << i;
+    EXPECT_TRUE(out.contains(QStringLiteral("「批次裁剪」的結果：完成 4 個，失敗 0 個"))) << r.out.toStdString();
+    const QString base = QStringLiteral("源 \"a\" $x_part");
+    const QStringList trims = {base + QStringLiteral(".mp3"), base + QStringLiteral(".wav"),
+                               base + QStringLiteral(".mpg"), base + QStringLiteral("(2).mp3")};
+    QStringList expected = trims;
+    expected.sort();
+    EXPECT_EQ(filesIn(outFolder), expected);
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(trims[i].toStdString());
+        EXPECT_TRUE(out.contains(QStringLiteral("源 \"a\" $x.") + QLatin1String(items[i].ext) + QStringLiteral("：完成 → ")
+                                 + trims[i]));
+        EXPECT_EQ(decoderComplaints(outFolder + trims[i]), QString());
+        EXPECT_NEAR(duration(outFolder + trims[i]), items[i].seconds, items[i].grain + 0.03);
+    }
+    expectNothingLeft(outFolder);
+
+    // A split of each into a folder of its own.
+    const QString folder = root.path() + QStringLiteral("/分 割 $x/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    r = run({QStringLiteral("--playlist"), list, QStringLiteral("--split"), QStringLiteral("--into"), folder});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QString split = QStringLiteral("源 \"a\" $x_split");
+    EXPECT_EQ(filesIn(folder), (QStringList{split, split + QStringLiteral("(2)"), split + QStringLiteral("(3)"),
+                                            split + QStringLiteral("(4)")}));
+    EXPECT_EQ(filesIn(folder + split), (QStringList{QStringLiteral("split_001.mp3"), QStringLiteral("split_002.mp3")}));
+    EXPECT_EQ(filesIn(folder + split + QStringLiteral("(3)")), QStringList{QStringLiteral("split_001.mpg")});
+    EXPECT_NEAR(duration(folder + split + QStringLiteral("/split_002.mp3")), 3, 0.09);
+    expectNothingLeft(folder);
+    for (int i = 0; i < sources.size(); ++i)
+        EXPECT_EQ(bytes(sources[i]), before[i]) << "a source changed";
+}
+
+TEST_F(CutterTest, InterruptEndsAPlaylistRunAndKeepsTheFinishedResults)
+{
+    // The cutter copied into a folder of its own with the delivered WAV tools; the MP3 cutter
+    // there writes the start of its part, says so, and waits until it is ended.
+    ASSERT_TRUE(makeSource(QStringLiteral("wav")));
+    const QString wav = source;
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QString mp3 = source;
+    const QString work = root.path() + QStringLiteral("/measure");
+    const QString app = root.path() + QStringLiteral("/cutter app/");
+    const QString toolPid = root.path() + QStringLiteral("/tool.pid");
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRIMVALE_CUT_PATH), app + QStringLiteral("trimvale-cut")));
+    for (const char *tool : {"riffclip", "riffjoin"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TRIMVALE_BIN_DIR "/") + QLatin1String(tool), app + QLatin1String(tool)));
+    {
+        QFile tool(app + QStringLiteral("trimvale-mp3splt"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        // Arguments: -n SOURCE START END -o PART
+        tool.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(toolPid) + "\"\nprintf partial > \"$6\"\n"
+                   "echo cutting\nexec sleep 60\n");
+    }
+    const auto exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(app + QStringLiteral("trimvale-mp3splt"), exe);
+    const QString list = mediaFolder + QStringLiteral("中 止.plt");
+    writePlaylist(list, {markedEntry(wav, {{7, 10}}, work), markedEntry(mp3, {{1, 4}, {13, 16}}, work),
+                         markedEntry(wav, {{1, 2}}, work)});
+
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(app + QStringLiteral("trimvale-cut"),
+            {QStringLiteral("-v"), QStringLiteral("--playlist"), list, QStringLiteral("--into"), outFolder});
+    ASSERT_TRUE(p.waitForStarted());
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("cutting") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("cutting")) << err.toStdString();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errText = QString::fromUtf8(err + p.readAllStandardError());
+    const QStringList out = nonEmptyLines(QString::fromUtf8(p.readAllStandardOutput()));
+
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(errText.contains(QStringLiteral("trimvale-cut: 你已經中止程序！"))) << errText.toStdString();
+    EXPECT_TRUE(errText.contains(QStringLiteral("「批次裁剪」的結果：完成 1 個，失敗 0 個，未完成 2 個\n\n")
+                                 + QStringLiteral("源 \"a\" $x.wav：完成 → 源 \"a\" $x_part.wav\n")
+                                 + QStringLiteral("源 \"a\" $x.mp3：已中止\n") + QStringLiteral("源 \"a\" $x.wav：未處理")))
+        << errText.toStdString();
+    EXPECT_TRUE(out.contains(progressLine(SaveExecution::busyText(QStringLiteral("批次裁剪"), 3, 2))));
+    EXPECT_FALSE(out.contains(progressLine(SaveExecution::busyText(QStringLiteral("批次裁剪"), 3, 3))));
+    // The finished result stays whole; nothing of the stopped entry is left.
+    EXPECT_EQ(filesIn(outFolder), QStringList{QStringLiteral("源 \"a\" $x_part.wav")});
+    EXPECT_EQ(decoderComplaints(outFolder + QStringLiteral("源 \"a\" $x_part.wav")), QString());
+    EXPECT_NEAR(duration(outFolder + QStringLiteral("源 \"a\" $x_part.wav")), 3, 0.002);
+    QFile pidFile(toolPid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t tool = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the tool was left running";
     expectNothingLeft(outFolder);
 }

@@ -290,3 +290,45 @@ TEST(SegmentExchange, MarkPageDialogs)
     EXPECT_FALSE(SegmentExchange::pasteWithDialog(120, prompter, &read));
     EXPECT_EQ(prompter.shown.last().text, u("第 1 行：結束時間必須在開始時間之後！"));
 }
+
+// A file's own chapters: ends filled from the next start (the last to the file's end), a
+// container's end a little past the player's length taken as the end, refusals by chapter.
+TEST(SegmentExchange, ChaptersOfTheFileBecomeSegments)
+{
+    using S = SegmentExchange::Segment;
+    struct Case
+    {
+        const char *name;
+        QList<S> chapters;
+        double total;
+        QList<S> expected;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"no ends: each to the next, the last to the end", {{4.5, 0, u("正片")}, {0, 0, QStringLiteral("Intro")}},
+         12, {{0, 4.5, QStringLiteral("Intro")}, {4.5, 12, u("正片")}}, {}},
+        {"the container's ends kept, a gap stays a gap", {{0, 3, QStringLiteral("A")}, {5, 7.25, {}}},
+         10, {{0, 3, QStringLiteral("A")}, {5, 7.25, u("區段 2")}}, {}},
+        {"a last end 30 ms past the player's length", {{0, 11.99, {}}, {11.99, 12.02, {}}}, 12,
+         {{0, 11.99, u("區段 1")}, {11.99, 12, u("區段 2")}}, {}},
+        {"a chapter past the end", {{0, 5, {}}, {5, 20, {}}}, 12, {}, u("第 2 章：時間超過此檔案的播放長度！")},
+        {"none", {}, 12, {}, u("這個檔案沒有章節！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SegmentExchange::Imported got = SegmentExchange::fromChapters(c.chapters, c.total);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_EQ(got.segments, c.expected);
+    }
+
+    // The page's dialog: a file with none (or unreadable) says so; otherwise mark list lines.
+    RecordingPrompter prompter;
+    QStringList lines = {QStringLiteral("kept")};
+    EXPECT_FALSE(SegmentExchange::chaptersWithDialog(std::nullopt, 12, prompter, &lines));
+    EXPECT_FALSE(SegmentExchange::chaptersWithDialog(QList<S>{}, 12, prompter, &lines));
+    ASSERT_EQ(prompter.shown.size(), 2);
+    EXPECT_EQ(prompter.shown[1].text, u("這個檔案沒有章節！"));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
+    ASSERT_TRUE(SegmentExchange::chaptersWithDialog(QList<S>{{0, 0, {}}, {4.5, 0, {}}}, 12, prompter, &lines));
+    EXPECT_EQ(lines, (QStringList{u("　從 00:00:00.00 到 00:00:04.50"), u("　從 00:00:04.50 到 00:00:12.00")}));
+}

@@ -5,8 +5,11 @@
 
 #include "core/Settings.h"
 #include "cut/RangeList.h"
+#include "cut/TimeText.h"
+#include "media_probe.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +148,61 @@ TEST_F(MarkList, TheListFollowsThePlayersMarksAndFilesUnlessItHoldsEdits)
     EXPECT_EQ(win->markList().lines, edited);
     win->cmdLoad_Click();
     EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+}
+
+// A segment of an MPEG file that starts between key frames shows where its cut really begins;
+// one that starts on a key frame, and any segment of a WAV, shows its marked time alone.
+TEST_F(MarkList, RowsShowTheRealStartWhereTheCutBeginsEarlier)
+{
+    edit(0, QStringLiteral("00:00:00.50"), QStringLiteral("00:00:01.00"));
+    ASSERT_EQ(win->lstRng()->count(), 1);
+    EXPECT_EQ(win->lstRng()->item(0)->text(), win->markList().lines.at(0)) << "a WAV is cut where it is marked";
+
+    pc.newPlay(listkit::media(testmedia::Kind::MpegPs), QString());
+    ASSERT_TRUE(player.isSuccess());
+    pc.pause();
+    pc.keyFrameIndexer().waitForReading();
+    ASSERT_TRUE(pc.cutsAtKeyFrames());
+    const double key = pc.keyFrameSeconds().value(6);
+    ASSERT_GT(key, 2.5);
+    const QString keyText = TimeText::format(float(key), 3, 2);
+    edit(0, QStringLiteral("00:00:03.30"), QStringLiteral("00:00:05.00"));
+    edit(0, keyText, QStringLiteral("00:00:06.00"));
+    ASSERT_EQ(win->lstRng()->count(), 2);
+    const QString real = TimeText::format(float(pc.realStart(3.3)), 3, 2);
+    EXPECT_LT(pc.realStart(3.3), 3.3 - 0.1);
+    EXPECT_EQ(win->lstRng()->item(0)->text(), win->markList().lines.at(0) + QStringLiteral("　實際起點 ") + real);
+    EXPECT_EQ(win->lstRng()->item(1)->text(), win->markList().lines.at(1));
+    // The lines themselves stay as the list keeps them.
+    EXPECT_EQ(win->markList().lines.at(0), QStringLiteral("　從 00:00:03.30 到 00:00:05.00"));
+}
+
+// "匯入章節": a Matroska file's chapters become the list's lines, to be sent to the player.
+TEST_F(MarkList, ChaptersOfTheOpenFileBecomeLines)
+{
+    win->cmdImportChapters_Click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("這個檔案沒有章節！"));
+    EXPECT_TRUE(win->markList().lines.isEmpty());
+
+    const QString meta = dir.filePath(QStringLiteral("chapters.txt"));
+    QFile f(meta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
+            "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n");
+    f.close();
+    const QString mkv = dir.filePath(QStringLiteral("chapters.mkv"));
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=3:size=160x120:rate=25", "-i",
+                                     meta.toStdString(), "-map_metadata", "1", "-map_chapters", "1", "-c:v",
+                                     "mpeg4", mkv.toStdString()}));
+    pc.newPlay(mkv, QString());
+    ASSERT_TRUE(player.isSuccess());
+    pc.pause();
+    win->cmdImportChapters_Click();
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(win->markList().lines, (QStringList{QStringLiteral("　從 00:00:00.00 到 00:00:01.50"),
+                                                  QStringLiteral("　從 00:00:01.50 到 00:00:03.00")}));
+    EXPECT_TRUE(win->cmdApply()->isEnabled());
 }
 
 TEST_F(MarkList, ADoubleClickPlaysThatSegmentOnceAndStops)

@@ -47,6 +47,16 @@ bool MciPlayerPort::open(const QString &file, const QString &workFolder)
     return openThroughPlayer(file, workFolder);
 }
 
+PlaylistBatchJob::Measure MciPlayerPort::batchMeasure(Sharing sharing, const QString &workFolder)
+{
+    return [sharing, workFolder](const QString &file) -> std::optional<PlaylistBatchJob::Length> {
+        MciPlayerPort port(sharing);
+        if (!port.open(file, workFolder))
+            return std::nullopt;
+        return PlaylistBatchJob::Length{port.totalUnits(), port.totalSeconds()};
+    };
+}
+
 bool MciPlayerPort::openThroughPlayer(const QString &file, const QString &workFolder)
 {
     m_file = QFileInfo(file).absoluteFilePath();
@@ -54,14 +64,16 @@ bool MciPlayerPort::openThroughPlayer(const QString &file, const QString &workFo
     QFile::remove(link);
     const QString opened = QFile::link(m_file, link) ? link : m_file;
 
-    mci::MciSystem::instance().setAudioOutput("null");
+    if (m_sharing == Sharing::Alone)
+        mci::MciSystem::instance().setAudioOutput("null");
     MCI player;
     player.setMessageBox([](const QString &) {});
     player.openMCI(opened, 0, QStringLiteral("TrimvaleCut"));
     m_totalUnits = player.getTotalFrames();
     m_totalSeconds = player.getTotalSeconds();
     player.closeMCI();
-    mci::MciSystem::instance().shutdown();
+    if (m_sharing == Sharing::Alone)
+        mci::MciSystem::instance().shutdown();
     QFile::remove(link);
     return m_totalUnits > 0 && m_totalSeconds > 0;
 }

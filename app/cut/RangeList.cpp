@@ -55,6 +55,11 @@ void RangeList::mbRngEnd_Click()
 
 void RangeList::setMark(qint32 start, qint32 end)
 {
+    placeMark(start, end, true);
+}
+
+void RangeList::placeMark(qint32 start, qint32 end, bool validate)
+{
     if (start >= 0) {
         int k = lastIndex();
         if (m_slots[k].isClosed()) {
@@ -74,7 +79,7 @@ void RangeList::setMark(qint32 start, qint32 end)
     // every end from 0 on is handled; -1 alone means "not given".
     if (end >= 0) {
         m_slots[m_curMark].markState = kEnd;
-        if (setMarkEnd(true, end)) {
+        if (setMarkEnd(validate, end)) {
             m_controls.goMarkList = true;
             m_controls.clearAll = true;
             m_controls.playOnce = true;
@@ -289,6 +294,51 @@ bool RangeList::applyMarksText(const QString &marks, qint32 fileUnits)
         setMark(start, end);
     }
     return hasSegments();
+}
+
+bool RangeList::Snapshot::sameSegments(const Snapshot &other) const
+{
+    if (spans.size() != other.spans.size() || curMark != other.curMark)
+        return false;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const Span &a = spans[i];
+        const Span &b = other.spans[i];
+        if (a.open != b.open || a.start != b.start || (!a.open && a.length != b.length))
+            return false;
+    }
+    return true;
+}
+
+RangeList::Snapshot RangeList::snapshot() const
+{
+    Snapshot state;
+    if (hasSegments()) {
+        for (const RangeSegment &slot : m_slots)
+            state.spans.append({slot.startPos, slot.lengthPos, slot.isOpen()});
+    }
+    state.curMark = m_curMark;
+    state.marksChanged = m_marksChanged;
+    state.endButton = m_controls.endButton;
+    return state;
+}
+
+void RangeList::restore(const Snapshot &state)
+{
+    clearMarks();
+    for (const Snapshot::Span &span : state.spans) {
+        if (span.open)
+            placeMark(span.start, -1, false);
+        else
+            placeMark(span.start, qint32(qint64(span.start) + span.length), false);
+    }
+    if (state.curMark >= 0 && state.curMark <= lastIndex())
+        m_curMark = state.curMark;
+    m_marksChanged = state.marksChanged;
+    m_controls.endButton = state.endButton;
+    // The total stands as marking left it (an open segment is not counted until it closes);
+    // the listeners still hear of the last segment put back.
+    if (m_totalChanged)
+        m_totalChanged();
 }
 
 bool RangeList::mnuRngClear(Prompter &prompter)

@@ -32,6 +32,24 @@ public:
     };
     // What a double-click on a segment box led to.
     enum class BoxAction { None, Play, Deleted };
+    // The segments as an edit found them, for taking them back (MarkHistory).
+    struct Snapshot
+    {
+        struct Span
+        {
+            qint32 start = 0;
+            qint32 length = 0;   // position units; 1 while open
+            bool open = false;
+        };
+        QList<Span> spans;   // slot order; empty when no segment exists
+        int curMark = 0;
+        bool marksChanged = false;
+        ButtonState endButton = ButtonState::Unusable;
+
+        // The same segments. An open segment is compared by its start alone: its length follows
+        // the player's position while it stays open.
+        bool sameSegments(const Snapshot &other) const;
+    };
 
     explicit RangeList(PlayerPort &player);
 
@@ -87,6 +105,13 @@ public:
     // was made.
     bool applyMarksText(const QString &marks, qint32 fileUnits);
 
+    Snapshot snapshot() const;
+    // Puts the segments of `state` back through the operations that made them (clearMarks, then
+    // setMark for each in slot order), so texts, totals and commands follow as after marking.
+    // Closed segments come back as they were, even where the bar is now too narrow to mark them
+    // anew; an open segment comes back open at its start.
+    void restore(const Snapshot &state);
+
     // "清除所有標記": asks, and clears and stops on OK. True when cleared.
     bool mnuRngClear(Prompter &prompter);
     // Double-click on box index: asks whether to play (Yes) or delete (No) the segment.
@@ -100,6 +125,8 @@ public:
     void setTotalChangedHandler(std::function<void()> handler) { m_totalChanged = std::move(handler); }
 
 private:
+    // setMark, with the screen-width check of the end applied when `validate`.
+    void placeMark(qint32 start, qint32 end, bool validate);
     QString closedTooltip(int index) const;
 
     PlayerPort &m_player;

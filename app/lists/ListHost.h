@@ -37,6 +37,10 @@ public:
     virtual void playRangeOnce(int index, qint32 from, qint32 to) = 0;
     // Replaces the player's segments by the mark-list lines and shows them (applyMark).
     virtual void applyMark(const QStringList &lines) = 0;
+    // Ctrl+Z / Ctrl+Y of the mark list: the player's segments before the last edit (a mark, a
+    // deletion, a clear, a send of the lines), or again after it. False when there was no step.
+    virtual bool undoMarks() { return false; }
+    virtual bool redoMarks() { return false; }
     // "停止目前播放": the main window's stop button (moves on in list play modes 2 and 3).
     virtual void stopCurrent() = 0;
     // "停止全部播放": no next entry follows, and playback stops.

@@ -3,6 +3,12 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+constexpr int kStepLimit = 100;   // undo steps kept; the oldest go first
+
+} // namespace
+
 QString MarkListEdit::lineOf(const QString &start, const QString &end)
 {
     return QStringLiteral("　從 ") + start + QStringLiteral(" 到 ") + end;
@@ -31,6 +37,7 @@ QString MarkListEdit::add(const QString &start, const QString &end)
     if (!error.isEmpty())
         return error;
     const int at = (selected >= 0 && selected < lines.size()) ? selected + 1 : 0;
+    keepStep();
     lines.insert(at, lineOf(start, end));
     selected = at;
     return {};
@@ -43,7 +50,10 @@ QString MarkListEdit::change(const QString &start, const QString &end)
     const QString error = checkTimes(start, end, totalText);
     if (!error.isEmpty())
         return error;
-    lines[selected] = lineOf(start, end);
+    const QString line = lineOf(start, end);
+    if (lines[selected] != line)
+        keepStep();
+    lines[selected] = line;
     return {};
 }
 
@@ -51,6 +61,7 @@ void MarkListEdit::remove()
 {
     if (selected < 0 || selected >= lines.size())
         return;
+    keepStep();
     lines.removeAt(selected);
     if (selected >= lines.size())
         selected = int(lines.size()) - 1;
@@ -61,6 +72,54 @@ void MarkListEdit::move(int direction)
     const int other = selected + (direction < 0 ? -1 : 1);
     if (selected < 0 || selected >= lines.size() || other < 0 || other >= lines.size())
         return;
+    keepStep();
     lines.swapItemsAt(selected, other);
     selected = other;
+}
+
+void MarkListEdit::replace(const QStringList &newLines)
+{
+    keepStep();
+    lines = newLines;
+    selected = lines.isEmpty() ? -1 : 0;
+    edited = true;
+}
+
+void MarkListEdit::keepStep()
+{
+    m_undo.append(state());
+    if (m_undo.size() > kStepLimit)
+        m_undo.removeFirst();
+    m_redo.clear();
+}
+
+void MarkListEdit::setState(const State &s)
+{
+    lines = s.lines;
+    selected = s.selected;
+    edited = s.edited;
+}
+
+bool MarkListEdit::undo()
+{
+    if (m_undo.isEmpty())
+        return false;
+    m_redo.append(state());
+    setState(m_undo.takeLast());
+    return true;
+}
+
+bool MarkListEdit::redo()
+{
+    if (m_redo.isEmpty())
+        return false;
+    m_undo.append(state());
+    setState(m_redo.takeLast());
+    return true;
+}
+
+void MarkListEdit::forgetEdits()
+{
+    m_undo.clear();
+    m_redo.clear();
 }

@@ -1,6 +1,7 @@
 // MarkListEdit: the mark list of the playlist window — its lines, their time checks and edits.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,4 +38,30 @@ public:
     void remove();
     // The move buttons: swap with the neighbour above (-1) or below (+1); the selection follows.
     void move(int direction);
+    // Imported or pasted lines replace all lines, the first selected.
+    void replace(const QStringList &newLines);
+
+    // The edits above since the lines were last loaded or sent, one undo step each (a refused
+    // edit is none). undo() and redo() give back lines, selection and `edited` as they were.
+    bool canUndo() const { return !m_undo.isEmpty(); }
+    bool canRedo() const { return !m_redo.isEmpty(); }
+    bool undo();
+    bool redo();
+    // The lines were loaded from, or sent to, the player's marks: their edit steps end here.
+    void forgetEdits();
+
+private:
+    struct State
+    {
+        QStringList lines;
+        int selected = -1;
+        bool edited = false;
+    };
+    State state() const { return {lines, selected, edited}; }
+    void setState(const State &s);
+    // Called just before an edit changes the lines.
+    void keepStep();
+
+    QList<State> m_undo;
+    QList<State> m_redo;
 };

@@ -36,9 +36,19 @@ void PlaybackHost::playRangeOnce(int index, qint32 from, qint32 to)
 
 void PlaybackHost::applyMark(const QStringList &lines)
 {
-    m_pc.ranges().applyMark(lines);
+    m_pc.history().edit([this, &lines] { m_pc.ranges().applyMark(lines); });
     m_pc.syncMarkButtons();
     emit m_pc.changed();
+}
+
+bool PlaybackHost::undoMarks()
+{
+    return m_pc.undoMarks();
+}
+
+bool PlaybackHost::redoMarks()
+{
+    return m_pc.redoMarks();
 }
 
 void PlaybackHost::stopCurrent()

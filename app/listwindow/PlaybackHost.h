@@ -41,6 +41,8 @@ public:
     void playEntry(const QString &entry, bool fromList) override;
     void playRangeOnce(int index, qint32 from, qint32 to) override;
     void applyMark(const QStringList &lines) override;
+    bool undoMarks() override;
+    bool redoMarks() override;
     void stopCurrent() override;
     void stopAll() override;
     void endListPlay() override;

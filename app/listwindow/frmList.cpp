@@ -436,6 +436,17 @@ void frmList::keyPressEvent(QKeyEvent *event)
     case Qt::Key_F3:
         changeToPage(WorkPage::FileBrowser, true);
         return;
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+        if (event->modifiers() == Qt::ControlModifier && workArea() == WorkPage::MarkList) {
+            if (event->key() == Qt::Key_Z)
+                markUndo();
+            else
+                markRedo();
+            return;
+        }
+        QMainWindow::keyPressEvent(event);
+        return;
     default:
         QMainWindow::keyPressEvent(event);
     }

@@ -155,6 +155,10 @@ public:
     void cmdPasteRanges_Click();
     // "匯入章節": the open file's chapters as the mark list's lines.
     void cmdImportChapters_Click();
+    // Ctrl+Z / Ctrl+Y on the page: the line edits not yet sent to the player are taken back
+    // or replayed first; without any, the player's segment edits (which the page then shows).
+    void markUndo();
+    void markRedo();
     const MarkListEdit &markList() const { return m_marks; }
     QListWidget *lstRng() const { return m_lstRng; }
     QLineEdit *txtRngStart() const { return m_txtRngStart; }
@@ -231,6 +235,8 @@ private:
     void pauseMain();
     // Imported or pasted lines replace the mark list's.
     void takeImportedLines(const QStringList &lines);
+    // The mark list after its own undo or redo.
+    void showRestoredLines();
 
     ListModel &m_model;
     ListHost &m_host;

@@ -144,6 +144,7 @@ void frmList::loadMark()
     m_marks.selected = m_marks.lines.isEmpty() ? -1 : 0;
     m_marks.totalText = TimeText::format(open ? ranges.totalSeconds() : 0.0f, 3, 2);
     m_marks.edited = false;
+    m_marks.forgetEdits();
     renderMarks();
     checkCmdRng();
 }
@@ -290,12 +291,36 @@ void frmList::cmdImportChapters_Click()
 
 void frmList::takeImportedLines(const QStringList &lines)
 {
-    m_marks.lines = lines;
-    m_marks.selected = lines.isEmpty() ? -1 : 0;
-    m_marks.edited = true;
+    m_marks.replace(lines);
     renderMarks();
     // The lines reach the player only through "重繪標記到播放區"; a file without marks yet
     // could not send them otherwise.
     if (!m_host.player().currentFile().isEmpty())
+        m_cmdApply->setEnabled(true);
+}
+
+void frmList::markUndo()
+{
+    // Lines not yet sent go back first; then the player's own segment edits.
+    if (m_marks.undo())
+        showRestoredLines();
+    else
+        m_host.undoMarks();
+}
+
+void frmList::markRedo()
+{
+    if (m_marks.redo())
+        showRestoredLines();
+    else
+        m_host.redoMarks();
+}
+
+void frmList::showRestoredLines()
+{
+    renderMarks();
+    checkCmdRng();
+    // Edited lines may be sent even while the player holds no segment, as after an import.
+    if (m_marks.edited && !m_host.player().currentFile().isEmpty())
         m_cmdApply->setEnabled(true);
 }

@@ -226,6 +226,8 @@ void MainSession::settlePaths()
     m_engine->setBrowserShow([this](const QString &path) { m_list->showFileInBrowser(path); });
     m_engine->setDeviceClose([this](const QString &label) {
         m_player->closeMCI();
+        // The file was read anew: its former segments are nothing to go back to.
+        m_main->playback().history().clear();
         m_main->statusLine()->setText(label);
     });
     m_listHost->setSaveFile([this](const QString &path) { m_engine->saveFile(path, true); });

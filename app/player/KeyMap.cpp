@@ -104,6 +104,16 @@ bool KeyMap::keyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Space:
         space();
         return true;
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+        // Ctrl+Z / Ctrl+Y take back and replay segment edits; the letters alone mean nothing.
+        if (!(modifiers & Qt::ControlModifier))
+            return false;
+        if (key == Qt::Key_Z)
+            m_playback.undoMarks();
+        else
+            m_playback.redoMarks();
+        return true;
     default:
         return false;
     }

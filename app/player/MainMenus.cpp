@@ -91,6 +91,11 @@ MainMenus::MainMenus(QMenuBar *bar, QObject *parent) : QObject(parent)
     marks->addSeparator();
     mnuRngPlay << item(marks, QStringLiteral("單次播放標記　　 　Enter"), "mnuRngPlay0")
                << item(marks, QStringLiteral("循環播放標記　   Ctr+Enter"), "mnuRngPlay1");
+    marks->addSeparator();
+    mnuRngUndo = item(marks, QStringLiteral("復原　　　　　　　Ctrl+Z"), "mnuRngUndo");
+    mnuRngRedo = item(marks, QStringLiteral("重做　　　　　　　Ctrl+Y"), "mnuRngRedo");
+    mnuRngUndo->setEnabled(false);
+    mnuRngRedo->setEnabled(false);
 
     QMenu *advanced = bar->addMenu(QStringLiteral("進階處理"));
     mnuMediaJoin = item(advanced, QStringLiteral("多媒體合併"), "mnuMediaJoin");

@@ -31,6 +31,7 @@ public:
     QAction *mnuSaveCap, *mnuSaveRng, *mnuSaveCut, *mnuRngEdit, *mnuRngClear;
     QAction *mnuSnapKey;   // "標記對齊關鍵畫格"
     QList<QAction *> mnuRngPlay;      // 0 once, 1 looping
+    QAction *mnuRngUndo, *mnuRngRedo; // "復原", "重做" of the segment edits
     // "進階處理"
     QAction *mnuMediaJoin, *mnuMediaSplit, *mnuFileJoin, *mnuFileSplit, *mnuMp3Vol;
     QList<QAction *> mnuFnTags;       // 0-2

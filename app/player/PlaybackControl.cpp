@@ -197,6 +197,7 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
     emit capturePrepare(path);
     rngEditTag.clear();
     m_ranges.clearMarks();
+    m_history.clear();
     m_panel.faultVisible = false;
     m_prevFile = m_player.FileName();
     m_panel.playLastEnabled = !m_prevFile.isEmpty();
@@ -518,7 +519,7 @@ void PlaybackControl::mbRngStart_Click()
 {
     if (!acts(m_panel.rngStart))
         return;
-    m_ranges.mbRngStart_Click();
+    m_history.edit([this] { m_ranges.mbRngStart_Click(); });
     syncMarkButtons();
     emit changed();
 }
@@ -527,9 +528,43 @@ void PlaybackControl::mbRngEnd_Click()
 {
     if (!acts(m_panel.rngEnd))
         return;
-    m_ranges.mbRngEnd_Click();
+    m_history.edit([this] { m_ranges.mbRngEnd_Click(); });
     syncMarkButtons();
     emit changed();
+}
+
+bool PlaybackControl::canUndoMarks() const
+{
+    return m_history.canUndo() && !m_player.FileName().isEmpty();
+}
+
+bool PlaybackControl::canRedoMarks() const
+{
+    return m_history.canRedo() && !m_player.FileName().isEmpty();
+}
+
+bool PlaybackControl::undoMarks()
+{
+    if (!canUndoMarks())
+        return false;
+    if (m_player.isRngPlaying())
+        stop();
+    m_history.undo();
+    syncMarkButtons();
+    emit changed();
+    return true;
+}
+
+bool PlaybackControl::redoMarks()
+{
+    if (!canRedoMarks())
+        return false;
+    if (m_player.isRngPlaying())
+        stop();
+    m_history.redo();
+    syncMarkButtons();
+    emit changed();
+    return true;
 }
 
 void PlaybackControl::mnuRngPlay_Click(int index)

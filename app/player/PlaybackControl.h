@@ -7,6 +7,7 @@
 #include "PanelState.h"
 #include "PlaylistPort.h"
 #include "core/PlayerPort.h"
+#include "cut/MarkHistory.h"
 #include "cut/RangeList.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ public:
 
     MCI &player() { return m_player; }
     RangeList &ranges() { return m_ranges; }
+    // The undo steps of the open file's segments; cleared whenever a file is opened.
+    MarkHistory &history() { return m_history; }
     const PanelState &panel() const { return m_panel; }
     PanelState &panel() { return m_panel; }
     Prompter &prompter() { return m_prompter; }
@@ -94,6 +97,12 @@ public:
     void mbRngStart_Click();
     void mbRngEnd_Click();
     void tmrCheck_Timer();
+    // Ctrl+Z / Ctrl+Y and "復原" / "重做": the segments before the last edit, or again after it.
+    // A segment run in progress stops first. False when there is no open file or no step.
+    bool undoMarks();
+    bool redoMarks();
+    bool canUndoMarks() const;
+    bool canRedoMarks() const;
 
     // The layout's share of the scales: time labels, fileFrames, secPerFrame and unitWidth.
     void layoutScales();
@@ -162,6 +171,7 @@ private:
     MCI &m_player;
     Prompter &m_prompter;
     RangeList m_ranges;
+    MarkHistory m_history{m_ranges};
     PlaylistPort m_noList;
     PlaylistPort *m_list = &m_noList;
     PanelState m_panel;

@@ -492,6 +492,8 @@ void frmMain::render()
     const MarkControls &mc = m_playback.ranges().controls();
     m_menus->mnuRngEdit->setEnabled(mc.goMarkList);
     m_menus->mnuRngClear->setEnabled(mc.clearAll);
+    m_menus->mnuRngUndo->setEnabled(m_playback.canUndoMarks());
+    m_menus->mnuRngRedo->setEnabled(m_playback.canRedoMarks());
     m_menus->mnuRngPlay[0]->setEnabled(mc.playOnce);
     m_menus->mnuRngPlay[1]->setEnabled(mc.playLoop);
     m_menus->mnuSaveRng->setEnabled(mc.saveTrim);
@@ -549,12 +551,14 @@ void frmMain::connectMenus()
     for (const auto &[action, code] : advancedPages)
         connect(action, &QAction::triggered, this, [this, code = code] { m_playback.playlist().showWorkPage(code); });
     connect(m.mnuRngClear, &QAction::triggered, this, [this] {
-        m_playback.ranges().mnuRngClear(m_prompter);
+        m_playback.history().edit([this] { return m_playback.ranges().mnuRngClear(m_prompter); });
         m_playback.syncMarkButtons();
         render();
     });
     for (int i = 0; i < 2; ++i)
         connect(m.mnuRngPlay[i], &QAction::triggered, this, [this, i] { m_playback.mnuRngPlay_Click(i); });
+    connect(m.mnuRngUndo, &QAction::triggered, &m_playback, &PlaybackControl::undoMarks);
+    connect(m.mnuRngRedo, &QAction::triggered, &m_playback, &PlaybackControl::redoMarks);
     connect(m.mnuAbout, &QAction::triggered, this, [this] {
         m_playback.pausePrFn();
         m_prompter.message(aboutText(AppPaths::helpFolderOf(m_helpFolder)), QStringLiteral("關於 Trimvale"), Prompter::Buttons::Ok,
@@ -617,7 +621,9 @@ void frmMain::openHelpPage(const QString &name)
 
 void frmMain::segmentDoubleClicked(int index)
 {
-    if (m_playback.ranges().segmentDoubleClick(index, m_prompter) == RangeList::BoxAction::Play)
+    const RangeList::BoxAction action = m_playback.history().edit(
+        [this, index] { return m_playback.ranges().segmentDoubleClick(index, m_prompter); });
+    if (action == RangeList::BoxAction::Play)
         m_playback.playNextRS(0, index, false, -1, -1, false);
     m_playback.syncMarkButtons();
     render();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 class MarkList : public ListWindowTest
 {
@@ -203,6 +204,46 @@ TEST_F(MarkList, ChaptersOfTheOpenFileBecomeLines)
     EXPECT_EQ(win->markList().lines, (QStringList{QStringLiteral("　從 00:00:00.00 到 00:00:01.50"),
                                                   QStringLiteral("　從 00:00:01.50 到 00:00:03.00")}));
     EXPECT_TRUE(win->cmdApply()->isEnabled());
+}
+
+TEST_F(MarkList, CtrlZTakesBackLineEditsFirstThenThePlayersSegmentEdits)
+{
+    const auto undo = [this] { QTest::keyClick(win->lstRng(), Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [this] { QTest::keyClick(win->lstRng(), Qt::Key_Y, Qt::ControlModifier); };
+    prompter.inputs = {QStringLiteral("0.50-1.00 1.50-2.00 2.20-2.80")};
+    win->cmdPasteRanges_Click();
+    const QStringList pasted = win->markList().lines;
+    ASSERT_EQ(pasted.size(), 3);
+    win->lstRng()->setCurrentRow(0);
+    win->cmdSSt_Click(2);   // remove
+    ASSERT_EQ(win->markList().lines, pasted.mid(1));
+
+    // Lines not yet sent: the removal, then the whole paste, each one step.
+    undo();
+    EXPECT_EQ(win->markList().lines, pasted);
+    EXPECT_EQ(win->lstRng()->count(), 3);
+    undo();
+    EXPECT_TRUE(win->markList().lines.isEmpty());
+    EXPECT_FALSE(win->markList().edited);
+    redo();
+    EXPECT_EQ(win->markList().lines, pasted);
+    EXPECT_TRUE(win->cmdApply()->isEnabled());
+    EXPECT_FALSE(pc.ranges().hasSegments());
+
+    // Sent to the player, the three segments are one step of the player's history: the page
+    // takes it back and replays it, and shows the player's segments each time.
+    win->cmdApply_Click();
+    const QString sent = pc.ranges().marksText();
+    ASSERT_EQ(sent.split(QLatin1Char(' ')).size(), 3);
+    undo();
+    EXPECT_FALSE(pc.ranges().hasSegments());
+    EXPECT_TRUE(win->markList().lines.isEmpty());
+    EXPECT_EQ(win->lstRng()->count(), 0);
+    redo();
+    EXPECT_EQ(pc.ranges().marksText(), sent);
+    EXPECT_EQ(win->markList().lines, pc.ranges().markListLines());
+    EXPECT_EQ(win->lstRng()->count(), 3);
+    EXPECT_FALSE(pc.canRedoMarks());
 }
 
 TEST_F(MarkList, ADoubleClickPlaysThatSegmentOnceAndStops)

@@ -365,6 +365,79 @@ TEST_F(MainWindow, KeyFramesTicksRealStartsAndTheSnapOption)
     EXPECT_DOUBLE_EQ(pc().realStart(1.5), 1.5);
 }
 
+TEST_F(MainWindow, CtrlZAndCtrlYTakeBackAndReplaySegmentEditsUntilAnotherFileOpens)
+{
+    open(media(Kind::Wav));
+    QTest::mouseClick(win->videoArea(), Qt::LeftButton, {}, QPoint(5, 5));  // pause
+    ASSERT_EQ(pc().playState(), PlaybackControl::Paused);
+    const double width = pc().trackWidth();
+    auto markAt = [&](double from, double to) {
+        pressTrack(from * width);
+        key(Qt::Key_BracketLeft);
+        pressTrack(to * width);
+        key(Qt::Key_BracketRight);
+    };
+    EXPECT_FALSE(menus().mnuRngUndo->isEnabled());
+    markAt(0.1, 0.3);
+    markAt(0.5, 0.8);
+    const QString two = pc().ranges().marksText();
+    ASSERT_EQ(two.split(QLatin1Char(' ')).size(), 2) << two.toStdString();
+    SegmentStrip *strip = win->segmentStrip();
+    const QString firstTip = strip->boxes().value(0)->toolTip();
+    const QString totalTip = strip->toolTip();
+    EXPECT_TRUE(menus().mnuRngUndo->isEnabled());
+    EXPECT_FALSE(menus().mnuRngRedo->isEnabled());
+    EXPECT_TRUE(menus().mnuSaveCut->isEnabled());
+
+    // The first box double-clicked and answered 否: deleted, and one Ctrl+Z brings it back on
+    // the strip with its tooltip, the total and the split menu; Ctrl+Y deletes it again.
+    prompter.answers = {Prompter::Answer::No};
+    QTest::mouseDClick(strip->boxes().value(0), Qt::LeftButton);
+    ASSERT_EQ(pc().ranges().lastIndex(), 0);
+    EXPECT_FALSE(menus().mnuSaveCut->isEnabled());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pc().ranges().marksText(), two);
+    EXPECT_TRUE(strip->boxes().value(1)->isVisible());
+    EXPECT_EQ(strip->boxes().value(0)->toolTip(), firstTip);
+    EXPECT_EQ(strip->toolTip(), totalTip);
+    EXPECT_TRUE(menus().mnuSaveCut->isEnabled());
+    EXPECT_TRUE(menus().mnuRngRedo->isEnabled());
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(pc().ranges().lastIndex(), 0);
+    EXPECT_FALSE(strip->boxes().value(1)->isVisible());
+    EXPECT_FALSE(menus().mnuRngRedo->isEnabled());
+
+    // "清除所有標記" is one step too, here taken back and replayed from the menu.
+    prompter.answers = {Prompter::Answer::Ok};
+    menus().mnuRngClear->trigger();
+    EXPECT_FALSE(strip->isVisible());
+    menus().mnuRngUndo->trigger();
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(menus().mnuRngClear->isEnabled());
+    EXPECT_EQ(pc().ranges().marksText(), two.section(QLatin1Char(' '), 1));
+    menus().mnuRngRedo->trigger();
+    EXPECT_FALSE(pc().ranges().hasSegments());
+    menus().mnuRngUndo->trigger();
+    ASSERT_TRUE(pc().ranges().hasSegments());
+
+    // Another file opens (the question about the edited marks answered 是): nothing to take back.
+    prompter.answers = {Prompter::Answer::Yes};
+    open(media(Kind::Mp3));
+    ASSERT_EQ(player.FileName(), media(Kind::Mp3));
+    EXPECT_FALSE(menus().mnuRngUndo->isEnabled());
+    EXPECT_FALSE(menus().mnuRngRedo->isEnabled());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(pc().ranges().hasSegments());
+
+    // Marks that come with a list entry are where the history starts, not a step of it.
+    const qint32 frames = pc().fileFrames();
+    pc().newPlay(media(Kind::Wav), QStringLiteral("%1-%2").arg(frames / 10).arg(frames / 2));
+    ASSERT_TRUE(pc().ranges().hasSegments());
+    EXPECT_FALSE(menus().mnuRngUndo->isEnabled());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(pc().ranges().hasSegments());
+}
+
 TEST_F(MainWindow, ThumbDragIsClampedAndSeeksOnRelease)
 {
     open(media(Kind::Video25));
@@ -753,6 +826,7 @@ TEST_F(MainWindow, MenuTreeCaptions)
         "標記剪輯|  另存畫面　　　　　Home|  另存裁剪|  另存分割|  -|  前往標記清單　　 　F2|  清除所有標記|"
         "  標記對齊關鍵畫格|"
         "  -|  單次播放標記　　 　Enter|  循環播放標記　   Ctr+Enter|"
+        "  -|  復原　　　　　　　Ctrl+Z|  重做　　　　　　　Ctrl+Y|"
         "進階處理|  多媒體合併|  多媒體切割|  一般檔案合併|  一般檔案切割|  -|  標籤內容修改|    MP2、MP3|"
         "    RealMedia 類型|    WMV、WMA、ASF|  -|  MP3 音量調整|"
         "說明|  捐助 ......|  最新公告|  不能播放 MP3？|  作者的部落格|  說明主題|  -|  Trimvale 教學|"

@@ -488,31 +488,25 @@ int main(int argc, char **argv)
         QDir(work).removeRecursively();
         return outcome == SaveJob::Outcome::Done ? 0 : 1;
     }
-    if (!segmentsFile.isEmpty()) {
-        // Read against the length the player measured: segments past it are refused, not cut short.
-        const SegmentExchange::Imported imported = SegmentExchange::importFile(segmentsFile, double(player.totalSeconds()));
+    // Imported segments are read against the length the player measured: segments past it are
+    // refused, not cut short. False (after the message) when they were refused.
+    auto takeImported = [&](const SegmentExchange::Imported &imported, const QString &from) {
         if (!imported.ok()) {
             QDir(work).removeRecursively();
-            std::fprintf(stderr, "trimvale-cut: %s: %s\n", segmentsFile.toUtf8().constData(),
-                         imported.error.toUtf8().constData());
-            return 1;
+            std::fprintf(stderr, "trimvale-cut: %s: %s\n", from.toUtf8().constData(), imported.error.toUtf8().constData());
+            return false;
         }
         for (const SegmentExchange::Segment &s : imported.segments)
             ranges.append(Range{QString::number(s.start) + QLatin1Char('-') + QString::number(s.end), s.start, s.end});
-    }
+        return true;
+    };
+    if (!segmentsFile.isEmpty()
+        && !takeImported(SegmentExchange::importFile(segmentsFile, double(player.totalSeconds())), segmentsFile))
+        return 1;
     if (chapters) {
-        const std::optional<QList<MediaChapter>> read = MediaChapters::read(QFileInfo(source).absoluteFilePath());
-        QList<SegmentExchange::Segment> found;
-        for (const MediaChapter &c : read.value_or(QList<MediaChapter>()))
-            found.append(SegmentExchange::Segment{c.start, c.end, c.title});
-        const SegmentExchange::Imported imported = SegmentExchange::fromChapters(found, double(player.totalSeconds()));
-        if (!imported.ok()) {
-            QDir(work).removeRecursively();
-            std::fprintf(stderr, "trimvale-cut: %s: %s\n", source.toUtf8().constData(), imported.error.toUtf8().constData());
+        const QList<MediaChapter> read = MediaChapters::read(QFileInfo(source).absoluteFilePath()).value_or(QList<MediaChapter>());
+        if (!takeImported(SegmentExchange::fromChapters(read, double(player.totalSeconds())), source))
             return 1;
-        }
-        for (const SegmentExchange::Segment &s : imported.segments)
-            ranges.append(Range{QString::number(s.start) + QLatin1Char('-') + QString::number(s.end), s.start, s.end});
     }
     const double unitsPerSecond = player.totalUnits() / double(player.totalSeconds());
     for (int i = 0; i < ranges.size(); ++i) {

@@ -765,10 +765,13 @@ bool SegmentExchange::importWithDialog(double totalSeconds, const QString &media
     return true;
 }
 
-SegmentExchange::Imported SegmentExchange::fromChapters(QList<Segment> chapters, double totalSeconds)
+SegmentExchange::Imported SegmentExchange::fromChapters(const QList<MediaChapter> &read, double totalSeconds)
 {
-    if (chapters.isEmpty())
+    if (read.isEmpty())
         return Imported{{}, noChaptersText()};
+    QList<Segment> chapters;
+    for (const MediaChapter &c : read)
+        chapters.append(Segment{c.start, c.end, c.title});
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const Segment &a, const Segment &b) { return a.start < b.start; });
     constexpr double kSlack = 0.05;
@@ -787,7 +790,7 @@ SegmentExchange::Imported SegmentExchange::fromChapters(QList<Segment> chapters,
     return Imported{chapters, {}};
 }
 
-bool SegmentExchange::chaptersWithDialog(const std::optional<QList<Segment>> &chapters, double totalSeconds,
+bool SegmentExchange::chaptersWithDialog(const std::optional<QList<MediaChapter>> &chapters, double totalSeconds,
                                          Prompter &prompter, QStringList *lines)
 {
     if (!chapters || chapters->isEmpty()) {

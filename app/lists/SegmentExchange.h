@@ -2,6 +2,8 @@
 // (CUE sheet, label track, EDL, CSV, chapter list) and trimvale-cut's own line of ranges.
 #pragma once
 
+#include "cut/MediaChapters.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -96,10 +98,10 @@ public:
     // or else at the next chapter's start (the last at the file's end). An end within a
     // twentieth of a second past the file's end is the end (containers and the player measure
     // lengths a little apart); anything further is refused like an imported line.
-    static Imported fromChapters(QList<Segment> chapters, double totalSeconds);
+    static Imported fromChapters(const QList<MediaChapter> &chapters, double totalSeconds);
     // "匯入章節": the chapters read from the open file (none: it could not be read) as mark list
     // lines in *lines; a file without chapters says so.
-    static bool chaptersWithDialog(const std::optional<QList<Segment>> &chapters, double totalSeconds,
+    static bool chaptersWithDialog(const std::optional<QList<MediaChapter>> &chapters, double totalSeconds,
                                    Prompter &prompter, QStringList *lines);
     static QString noChaptersText() { return QStringLiteral("這個檔案沒有章節！"); }
 };

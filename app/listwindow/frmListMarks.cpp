@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <iterator>
-#include <optional>
 
 namespace {
 
@@ -277,15 +276,9 @@ void frmList::cmdPasteRanges_Click()
 void frmList::cmdImportChapters_Click()
 {
     pauseMain();
-    const QString file = m_host.player().currentFile();
-    std::optional<QList<SegmentExchange::Segment>> chapters;
-    if (const std::optional<QList<MediaChapter>> read = MediaChapters::read(file)) {
-        chapters.emplace();
-        for (const MediaChapter &c : *read)
-            chapters->append(SegmentExchange::Segment{c.start, c.end, c.title});
-    }
     QStringList lines;
-    if (SegmentExchange::chaptersWithDialog(chapters, double(m_host.ranges().totalSeconds()), m_prompter, &lines))
+    if (SegmentExchange::chaptersWithDialog(MediaChapters::read(m_host.player().currentFile()),
+                                            double(m_host.ranges().totalSeconds()), m_prompter, &lines))
         takeImportedLines(lines);
 }
 

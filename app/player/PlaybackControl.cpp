@@ -140,9 +140,8 @@ void PlaybackControl::putThumb(qint32 position)
 
 bool PlaybackControl::cutsAtKeyFrames() const
 {
-    const QString file = m_player.FileName();
-    return !file.isEmpty() && m_keyFrames.current().has_value()
-        && KeyFrames::startsAtKeyFrames(MediaCatalogue::toolFamily(file));
+    // Key frames are only asked for files of the families that cut at them.
+    return !m_player.FileName().isEmpty() && m_keyFrames.current().has_value();
 }
 
 QList<double> PlaybackControl::keyFrameSeconds() const
@@ -154,9 +153,7 @@ double PlaybackControl::realStart(double markedStart) const
 {
     if (!cutsAtKeyFrames())
         return markedStart;
-    const QString file = m_player.FileName();
-    return KeyFrames::realStart(MediaCatalogue::toolFamily(file), QFileInfo(file).suffix().toLower(),
-                                markedStart, *m_keyFrames.current());
+    return KeyFrames::realStart(m_keyFamily, m_keyExt, markedStart, *m_keyFrames.current());
 }
 
 qint32 PlaybackControl::snappedStart(qint32 position) const
@@ -216,7 +213,9 @@ void PlaybackControl::newPlay(const QString &path, const QString &marks)
     m_player.openMCI(path, m_videoHost, mainAlias());
     bool ok = m_player.isSuccess();
     // Only the families whose cuts begin at key frames need them read.
-    m_keyFrames.request(ok && KeyFrames::startsAtKeyFrames(MediaCatalogue::toolFamily(path)) ? path : QString());
+    m_keyFamily = MediaCatalogue::toolFamily(path);
+    m_keyExt = QFileInfo(path).suffix().toLower();
+    m_keyFrames.request(ok && KeyFrames::startsAtKeyFrames(m_keyFamily) ? path : QString());
     layoutScales();
     // The window places the picture; a file without one fails that placement harmlessly, so
     // the outcome is the open's and then the play's, never the placement's.
@@ -545,23 +544,19 @@ bool PlaybackControl::canRedoMarks() const
 
 bool PlaybackControl::undoMarks()
 {
-    if (!canUndoMarks())
-        return false;
-    if (m_player.isRngPlaying())
-        stop();
-    m_history.undo();
-    syncMarkButtons();
-    emit changed();
-    return true;
+    return canUndoMarks() && stepMarks(&MarkHistory::undo);
 }
 
 bool PlaybackControl::redoMarks()
 {
-    if (!canRedoMarks())
-        return false;
+    return canRedoMarks() && stepMarks(&MarkHistory::redo);
+}
+
+bool PlaybackControl::stepMarks(bool (MarkHistory::*step)())
+{
     if (m_player.isRngPlaying())
         stop();
-    m_history.redo();
+    (m_history.*step)();
     syncMarkButtons();
     emit changed();
     return true;

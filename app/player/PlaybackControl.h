@@ -162,6 +162,8 @@ signals:
 private:
     void playEntry(const QString &entry);
     void applyFileMarks(const QString &marks);
+    // One undo or redo step of the segments, with a segment run stopped first.
+    bool stepMarks(bool (MarkHistory::*step)());
     // Where the thumb stands on the track, 0 to 1.
     double thumbRatio() const;
     void putThumb(qint32 position);
@@ -190,4 +192,7 @@ private:
     bool m_tickEnabled = false;
     bool m_snapToKeyFrames = false;
     KeyFrameIndexer m_keyFrames;
+    // The family and extension of the file whose key frames were asked for (at opening).
+    ToolFamily m_keyFamily = ToolFamily::None;
+    QString m_keyExt;
 };

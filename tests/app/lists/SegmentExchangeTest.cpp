@@ -296,10 +296,11 @@ TEST(SegmentExchange, MarkPageDialogs)
 TEST(SegmentExchange, ChaptersOfTheFileBecomeSegments)
 {
     using S = SegmentExchange::Segment;
+    using C = MediaChapter;
     struct Case
     {
         const char *name;
-        QList<S> chapters;
+        QList<C> chapters;
         double total;
         QList<S> expected;
         QString error;
@@ -325,10 +326,10 @@ TEST(SegmentExchange, ChaptersOfTheFileBecomeSegments)
     RecordingPrompter prompter;
     QStringList lines = {QStringLiteral("kept")};
     EXPECT_FALSE(SegmentExchange::chaptersWithDialog(std::nullopt, 12, prompter, &lines));
-    EXPECT_FALSE(SegmentExchange::chaptersWithDialog(QList<S>{}, 12, prompter, &lines));
+    EXPECT_FALSE(SegmentExchange::chaptersWithDialog(QList<C>{}, 12, prompter, &lines));
     ASSERT_EQ(prompter.shown.size(), 2);
     EXPECT_EQ(prompter.shown[1].text, u("這個檔案沒有章節！"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
-    ASSERT_TRUE(SegmentExchange::chaptersWithDialog(QList<S>{{0, 0, {}}, {4.5, 0, {}}}, 12, prompter, &lines));
+    ASSERT_TRUE(SegmentExchange::chaptersWithDialog(QList<C>{{0, 0, {}}, {4.5, 0, {}}}, 12, prompter, &lines));
     EXPECT_EQ(lines, (QStringList{u("　從 00:00:00.00 到 00:00:04.50"), u("　從 00:00:04.50 到 00:00:12.00")}));
 }

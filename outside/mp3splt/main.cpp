@@ -1,13 +1,16 @@
 // trimvale-mp3splt: the mp3splt role of the cut engine for MP3, MP2 and Ogg Vorbis sources.
 //   trimvale-mp3splt -n "source" START END -o NAME
 // START and END are minutes.seconds.hundredths ("01.05.25"). Leaves exactly NAME in the
-// current folder, without tags, or nothing; Debian's mp3splt itself would add the extension
-// to NAME a second time and write next to the source.
+// current folder, or nothing; Debian's mp3splt itself would add the extension to NAME a second
+// time and write next to the source. MP3 and MP2 parts come from Debian's mp3splt, without tags.
+// Ogg Vorbis parts are cut here (ogg_vorbis_cut): mp3splt loses most of a file whose audio
+// shares few pages and drops comment headers that span pages; ours keep the source's comments.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "file_names.h"
+#include "ogg_vorbis_cut.h"
 #include "scratch_dir.h"
 #include "tool_process.h"
 
@@ -44,8 +47,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trimvale-mp3splt: cannot create a work folder here\n");
         return 1;
     }
-    std::vector<std::string> cmd = {"mp3splt", "-Q", "-n", "-x"};
     std::string ext = outside::lowerExtension(source);
+    if (ext == "ogg") {
+        const double start = oggcut::pointSeconds(positional[1]);
+        const double end = oggcut::pointSeconds(positional[2]);
+        if (start < 0 || end < 0)
+            return usage();
+        const std::string part = scratch.path() + "/part.ogg";
+        oggcut::Result cut = oggcut::cutVorbis(source, start, end, part);
+        if (outside::stopSignal())
+            return 128 + outside::stopSignal();
+        if (!cut.ok || !outside::moveNonEmpty(part, output)) {
+            std::fprintf(stderr, "trimvale-mp3splt: no part written: %s\n",
+                         cut.ok ? "the part could not be moved into place" : cut.message.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::vector<std::string> cmd = {"mp3splt", "-Q", "-n", "-x"};
     if (ext == "mp3" || ext == "mp2")
         cmd.push_back("-f");   // frame-exact cuts, also for VBR files
     cmd.insert(cmd.end(), {"-d", scratch.path(), "-o", "part", source, positional[1], positional[2]});

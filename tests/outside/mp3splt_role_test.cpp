@@ -67,13 +67,74 @@ TEST_F(Mp3spltRole, LeavesExactlyTheGivenNameUntagged) {
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{c.part});
         EXPECT_NEAR(probeDuration(work.file(c.part)), 10.75, c.grain);
         std::string bytes = readFile(work.file(c.part));
-        EXPECT_EQ(bytes.find("Tagged"), std::string::npos) << "tags were carried over";
-        if (c.source != "in.ogg") {
+        if (c.source == "in.ogg") {
+            // A Vorbis part carries the source's comment header as it is.
+            EXPECT_NE(bytes.find("Tagged"), std::string::npos) << "the source's comments were dropped";
+        } else {
+            EXPECT_EQ(bytes.find("Tagged"), std::string::npos) << "tags were carried over";
             EXPECT_NE(bytes.substr(0, 3), "ID3");
             EXPECT_NE(bytes.substr(bytes.size() - 128, 3), "TAG");
         }
         fs::remove(work.file(c.part));
     }
+}
+
+// One comment tag of the first stream as ffprobe reads it.
+std::string streamTag(const std::string& path, const std::string& tag) {
+    ProcessResult r = runProcess("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream_tags=" + tag,
+                                                      "-of", "default=nw=1:nk=1", path});
+    std::string text = r.out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A Vorbis file whose comment header runs over several pages while all its audio sits in one
+// page: every part must hold the asked stretch, within one block at its start, and every comment.
+TEST_F(Mp3spltRole, OggVorbisPartsLastTheAskedStretchWithEveryComment) {
+    const std::string note(120000, 'c');  // more than one page holds
+    ASSERT_TRUE(ffmpeg({"-i", "tone.wav", "-t", "4", "-c:a", "libvorbis", "-q:a", "0", "-page_duration",
+                        "30000000", "-metadata", "title=Tagged", "-metadata", "comment=" + note, "pages.ogg"},
+                       media.path()));
+    const std::string source = media.file("pages.ogg");
+    const double length = probeDuration(source);
+    ASSERT_NEAR(length, 4.0, 0.05);
+    // A Vorbis block yields at most 1,024 samples at this rate: the start lands at most that early.
+    constexpr double kBlock = 1024.0 / 44100;
+    struct Case {
+        const char* start;
+        const char* end;
+        double seconds;
+    } cases[] = {
+        {"00.00.50", "00.02.53", 2.03},
+        {"00.00.00", "00.01.00", 1.0},
+        {"00.02.00", "00.02.10", 0.1},
+        {"00.03.00", "01.00.00", length - 3.0},   // an end beyond the file cuts to its end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.end);
+        ProcessResult r = role({"-n", source, c.start, c.end, "-o", "~tmpS001.ogg"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string part = work.file("~tmpS001.ogg");
+        EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{"~tmpS001.ogg"});
+        EXPECT_EQ(decoderComplaints(part), "");
+        EXPECT_GE(probeDuration(part), c.seconds - 0.001);
+        EXPECT_LE(probeDuration(part), c.seconds + kBlock);
+        EXPECT_EQ(streamTag(part, "title"), "Tagged");
+        const std::string description = streamTag(part, "comment");
+        EXPECT_TRUE(description == note) << "the long comment holds " << description.size() << " characters";
+        fs::remove(part);
+    }
+}
+
+TEST_F(Mp3spltRole, OggVorbisPartsJoinTheToneWhereItWasCut) {
+    // The parts of the 440 Hz then 880 Hz tone hold the tone of the stretch asked for.
+    std::string source = encode("in.ogg", {"-c:a", "libvorbis"});
+    ASSERT_EQ(role({"-n", source, "00.08.00", "00.12.00", "-o", "~tmpS001.ogg"}).exitCode, 0);
+    const std::string pcm = decodeMono44k(work.file("~tmpS001.ogg"));
+    EXPECT_NEAR(monoSeconds(pcm), 4.0, 0.03);
+    EXPECT_NEAR(toneAt(pcm, 0.2, 1.8), 440.0, 5.0);
+    EXPECT_NEAR(toneAt(pcm, 2.2, 3.8), 880.0, 5.0);
 }
 
 TEST_F(Mp3spltRole, AnEndBeyondTheFileCutsToItsEnd) {
@@ -85,6 +146,8 @@ TEST_F(Mp3spltRole, AnEndBeyondTheFileCutsToItsEnd) {
 
 TEST_F(Mp3spltRole, FailuresLeaveNothing) {
     writeFile(media.file("broken.mp3"), std::string(50000, '\x55'));
+    writeFile(media.file("broken.ogg"), "OggS" + std::string(50000, '\x55'));
+    ASSERT_TRUE(ffmpeg({"-i", "tone.wav", "-t", "3", "-c:a", "libvorbis", "short.ogg"}, media.path()));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -93,9 +156,14 @@ TEST_F(Mp3spltRole, FailuresLeaveNothing) {
         {{"-n", media.file("broken.mp3"), "00.00.00", "00.05.00", "-o", "~tmpS001.mp3"}, 1},
         {{"-n", media.file("missing.mp3"), "00.05.00", "-o", "~tmpS001.mp3"}, 2},
         {{"-n", media.file("missing.mp3"), "00.00.00", "00.05.00"}, 2},
+        {{"-n", media.file("missing.ogg"), "00.00.00", "00.05.00", "-o", "~tmpS001.ogg"}, 1},
+        {{"-n", media.file("broken.ogg"), "00.00.00", "00.05.00", "-o", "~tmpS001.ogg"}, 1},
+        {{"-n", media.file("short.ogg"), "00.30.00", "00.35.00", "-o", "~tmpS001.ogg"}, 1},
+        {{"-n", media.file("short.ogg"), "00.02.00", "00.01.00", "-o", "~tmpS001.ogg"}, 1},
+        {{"-n", media.file("short.ogg"), "1:00", "00.01.00", "-o", "~tmpS001.ogg"}, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[1]);
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
         ProcessResult r = role(c.args);
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "clip_plan.h"
 #include "fuzz_files.h"
@@ -42,14 +43,15 @@ void clip(const WavLayout& layout, float start, float end) {
     }
     FUZZ_CHECK(plan.riffSize == plan.dataSize + 36 + (plan.dataSize & 1));
 
-    // The header riffclip writes must read back as the same samples and sizes.
-    const WavHeader header = canonicalHeader(f, plan.riffSize, plan.dataSize);
+    // The head riffclip writes must read back as the same samples and sizes.
+    const WavHead head(f);
+    const std::vector<std::uint8_t> header = head.bytes(head.riffSizeFor(plan.dataSize), plan.dataSize);
     fuzz::MemoryFile written(header.data(), header.size());
     RawFile again;
     FUZZ_CHECK(again.openRead(written.path()));
     WavLayout back;
     FUZZ_CHECK(scanWav(again, back) == WavScan::Ok);
-    FUZZ_CHECK(back.dataOffset == 44 && back.dataSize == plan.dataSize);
+    FUZZ_CHECK(back.dataOffset == std::int64_t(header.size()) && back.dataSize == plan.dataSize);
     FUZZ_CHECK(back.format.sameSamples(f));
 }
 
@@ -57,14 +59,15 @@ void clip(const WavLayout& layout, float start, float end) {
 void join(const WavLayout& layout) {
     const WavFormat& f = layout.format;
     const std::uint32_t frameBytes = f.channels * ((f.bitsPerSample + 7u) / 8u);
-    if (f.formatTag != 1 || frameBytes == 0 || frameBytes > 0xFFFF || layout.dataSize == 0 ||
+    if (f.coding() == SampleCoding::Compressed || frameBytes == 0 || frameBytes > 0xFFFF || layout.dataSize == 0 ||
         layout.dataSize >= riffjoin::kUnknownSize || layout.dataSize % frameBytes != 0)
         return;
     const WavFormat format = riffjoin::joinFormat(f, frameBytes);
     FUZZ_CHECK(format.blockAlign == frameBytes);
-    const WavHeader header = riffjoin::joinHeader(format, layout.dataSize / frameBytes);
-    FUZZ_CHECK(getLe32(header.data() + 40) == layout.dataSize);
-    (void)riffjoin::joinHeader(format, riffjoin::kUnknownFrames);
+    const WavHead head(format);
+    const std::vector<std::uint8_t> header = riffjoin::joinHeader(head, layout.dataSize / frameBytes);
+    FUZZ_CHECK(getLe32(header.data() + header.size() - 4) == layout.dataSize);
+    (void)riffjoin::joinHeader(head, riffjoin::kUnknownFrames);
 }
 
 } // namespace
@@ -85,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_CHECK(layout.dataOffset >= 44 && layout.dataOffset <= std::int64_t(size - 8));
     join(layout);
-    if (layout.format.blockAlign == 0)   // riffclip refuses these before planning
+    // riffclip refuses these before planning
+    if (layout.format.blockAlign == 0 || layout.format.coding() == SampleCoding::Compressed)
         return 0;
     const float inf = std::numeric_limits<float>::infinity();
     clip(layout, start, end);

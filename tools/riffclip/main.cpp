@@ -1,14 +1,20 @@
-// riffclip: copies the frames between a start and an end time of a PCM WAV file into a new WAV
-// file with a canonical 44-byte header. Messages go to standard output, except the reports of an
-// output refused for being the input and of a failed write, which go to standard error.
+// riffclip: copies the frames between a start and an end time of a PCM or floating-point WAV file
+// into a new WAV file of the same format. The new file carries the source's tags and other
+// descriptions of the recording (see WavHead) before its data chunk, which ends the file.
+// Compressed WAV data cannot be cut at frames and is refused before anything is written.
+// Messages go to standard output, except the reports of an output refused for being the input and
+// of a failed write, which go to standard error.
 //
 // Exit status:
-//   0  the clip is saved, and the input went on past its end frame;
+//   0  the clip is saved, and the input went on past its end frame; or the usage was asked for
+//      (-h, --help);
 //   1  the clip is saved and ran to the end of the input, or it is empty; or nothing was written
-//      because an argument, the input or the output could not be used (an output that is the
-//      input itself included);
-//   2  writing the output failed (a full disk): the unfinished output is removed.
+//      because an argument, the input or the output could not be used (compressed data and an
+//      output that is the input itself included);
+//   2  writing the output failed (a full disk, a read error, a signal that ends the program):
+//      the unfinished output is removed.
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,17 +37,43 @@ constexpr int kSavedToTheEnd = 1;
 constexpr int kNothingWritten = 1;
 constexpr int kWriteFailed = 2;
 
-int usage() {
+bool isHelp(const char* arg) {
+    return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+}
+
+void printUsage() {
     std::printf("Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n");
     std::printf("Exit status: 0 saved, 1 saved up to the end of the input or empty, or an error "
                 "before writing,\n"
                 "             2 writing the output failed (the output is removed)\n");
+}
+
+int usage() {
+    printUsage();
     return kNothingWritten;
+}
+
+// The output being written, removed when a signal ends the program before it is complete.
+const char* volatile g_unfinished = nullptr;
+
+extern "C" void removeUnfinished(int sig) {
+    if (const char* path = g_unfinished)
+        ::unlink(path);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void removeOnSignals(const char* path) {
+    g_unfinished = path;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
+        if (std::signal(sig, removeUnfinished) == SIG_IGN)
+            std::signal(sig, SIG_IGN);   // an ignored signal stays ignored
 }
 
 // Ends a run whose output could not be written in full (`error` is the errno of the failure):
 // the unfinished output is removed, so that no cut-short clip is taken for a finished one.
 int writeFailed(RawFile& out, const char* path, int error) {
+    g_unfinished = nullptr;
     out.close();
     ::unlink(path);
     std::fprintf(stderr, "Unable to write output file %s (%s): removed\n", path,
@@ -50,9 +82,11 @@ int writeFailed(RawFile& out, const char* path, int error) {
 }
 
 // "-start" and "-end" take the next argument as their value, whatever it is; a later one wins.
-// Returns false when one of them is the last argument and has no value.
-bool readTimes(int argc, char** argv, float& start, float& end) {
+// Returns false when one of them is the last argument and has no value. `help` tells whether
+// another argument asks for the usage.
+bool readTimes(int argc, char** argv, float& start, float& end, bool& help) {
     for (int i = 1; i < argc; ++i) {
+        help = help || isHelp(argv[i]);
         bool isStart = std::strcmp(argv[i], "-start") == 0;
         if (!isStart && std::strcmp(argv[i], "-end") != 0)
             continue;
@@ -68,12 +102,19 @@ bool readTimes(int argc, char** argv, float& start, float& end) {
 
 int main(int argc, char** argv) {
     std::printf("Riffclip v0.1 \n");
-    std::printf("Copies a stretch of a PCM WAV file, from -start to -end seconds, to a new WAV.\n");
-    if (argc < 3)
-        return usage();
+    std::printf("Copies a stretch of a PCM or floating-point WAV file, from -start to -end seconds, "
+                "to a new WAV.\n");
     float startSeconds = 0.0f;
     float endSeconds = 0.0f;
-    if (!readTimes(argc, argv, startSeconds, endSeconds)) {
+    bool help = false;
+    const bool timesRead = readTimes(argc, argv, startSeconds, endSeconds, help);
+    if (help) {
+        printUsage();
+        return kSaved;
+    }
+    if (argc < 3)
+        return usage();
+    if (!timesRead) {
         std::printf("Missing seconds after %s\n", argv[argc - 1]);
         return usage();
     }
@@ -90,10 +131,27 @@ int main(int argc, char** argv) {
         std::printf("Not a WAV file with a format and a data chunk: %s\n", inPath);
         return kNothingWritten;
     }
+    // Compressed data comes in blocks that only the codec can divide: a stretch of its bytes
+    // would be no playable file.
+    if (layout.format.coding() == SampleCoding::Compressed) {
+        std::printf("The WAV data of %s is compressed (format 0x%04X), not PCM or floating point: "
+                    "nothing written\n",
+                    inPath, layout.format.plainFormatTag());
+        return kNothingWritten;
+    }
     const std::uint16_t align = layout.format.blockAlign;
     riffclip::ClipPlan plan = riffclip::planClip(layout.format.sampleRate, align,
                                                  layout.dataSize, startSeconds, endSeconds);
-    WavHeader header = canonicalHeader(layout.format, plan.riffSize, plan.dataSize);
+    std::vector<std::uint8_t> kept;
+    if (!readKeptChunks(in, layout, kept)) {
+        std::printf("Could not read the tags of %s: nothing written\n", inPath);
+        return kNothingWritten;
+    }
+    if (!plan.empty)
+        shiftBextTimeReference(kept, static_cast<std::uint64_t>(plan.startFrame));
+    const WavHead head(layout.format, std::move(kept));
+    std::vector<std::uint8_t> header = head.bytes(head.riffSizeFor(plan.dataSize), plan.dataSize);
+    const auto headSize = static_cast<std::int64_t>(header.size());
 
     // Creating the output would empty the input when both are one file, however spelled.
     if (std::optional<FileId> outId = fileIdOf(outPath); outId && outId == in.id()) {
@@ -101,7 +159,9 @@ int main(int argc, char** argv) {
         return kNothingWritten;
     }
     RawFile out;
+    removeOnSignals(outPath);
     if (!out.createWrite(outPath)) {
+        g_unfinished = nullptr;
         std::printf("Unable to open output file\n");
         return kNothingWritten;
     }
@@ -112,6 +172,7 @@ int main(int argc, char** argv) {
                     "time lies beyond the end of the data\n");
         if (!out.close())
             return writeFailed(out, outPath, errno);
+        g_unfinished = nullptr;
         std::printf("Saved as %s\n", outPath);
         return kSavedToTheEnd;
     }
@@ -130,9 +191,9 @@ int main(int argc, char** argv) {
     const std::int64_t written = copied - copied % align;
     if (written != want) {
         const auto size = static_cast<std::uint32_t>(written);
-        header = canonicalHeader(layout.format, size + 36 + (size & 1), size);
-        if (!out.truncate(44 + written) || !out.seek(0) ||
-            !out.writeAll(header.data(), header.size()) || !out.seek(44 + written))
+        header = head.bytes(head.riffSizeFor(size), size);
+        if (!out.truncate(headSize + written) || !out.seek(0) ||
+            !out.writeAll(header.data(), header.size()) || !out.seek(headSize + written))
             return writeFailed(out, outPath, errno);
     }
     // A data chunk of odd size is followed by the pad byte that the RIFF size counts.
@@ -143,6 +204,7 @@ int main(int argc, char** argv) {
     }
     if (!out.close())
         return writeFailed(out, outPath, errno);
+    g_unfinished = nullptr;
     std::printf("Saved as %s\n", outPath);
 
     // The input went on past the end frame when it holds at least one whole frame beyond it;

@@ -8,23 +8,20 @@ smalltools::WavFormat defaultJoinFormat() {
 }
 
 smalltools::WavFormat joinFormat(const smalltools::WavFormat& format, std::uint32_t frameBytes) {
-    smalltools::WavFormat f;
-    f.formatTag = 1;
-    f.channels = format.channels;
-    f.sampleRate = format.sampleRate;
-    f.bitsPerSample = format.bitsPerSample;
+    smalltools::WavFormat f = format;
     f.blockAlign = static_cast<std::uint16_t>(frameBytes);
     f.byteRate = format.sampleRate * frameBytes;
     return f;
 }
 
-smalltools::WavHeader joinHeader(const smalltools::WavFormat& format, std::uint64_t totalFrames) {
+std::vector<std::uint8_t> joinHeader(const smalltools::WavHead& head, std::uint64_t totalFrames) {
     // Computed in floating point so that the saturation test sees the true size.
     const double limit = kUnknownSize;
-    double x = static_cast<double>(totalFrames) * format.blockAlign;
-    std::uint32_t riff = x + 36 < limit ? static_cast<std::uint32_t>(x + 36) : kUnknownSize;
+    const double x = static_cast<double>(totalFrames) * head.format().blockAlign;
+    const double rest = static_cast<double>(head.size() - 8);
+    std::uint32_t riff = x + rest < limit ? static_cast<std::uint32_t>(x + rest) : kUnknownSize;
     std::uint32_t data = x < limit ? static_cast<std::uint32_t>(x) : kUnknownSize;
-    return smalltools::canonicalHeader(format, riff, data);
+    return head.bytes(riff, data);
 }
 
 } // namespace riffjoin

@@ -1,14 +1,20 @@
-// riffjoin: joins the PCM data of several WAV files into one WAV file or onto standard output.
-// Messages go to standard error so that standard output can carry the WAV itself.
+// riffjoin: joins the samples of several PCM or floating-point WAV files into one WAV file or
+// onto standard output. The result has the format of the first merged input, and carries that
+// input's tags and other descriptions of the recording (see WavHead) before its data chunk.
+// Every input is checked before anything is written: inputs in another format than the first,
+// or with compressed data, are refused and nothing is merged. Messages go to standard error so
+// that standard output can carry the WAV itself.
 //
 // Exit status:
-//   the number of inputs skipped, at most 254 (0 when every input was merged);
-//   1    nothing merged: the output cannot be created or its first header written, or an input
-//        is the output itself;
+//   the number of inputs skipped, at most 254 (0 when every input was merged, or when the usage
+//        was asked for with -h or --help);
+//   1    nothing merged: the output cannot be created or its first header written, an input is
+//        the output itself, or an input is compressed or differs in format from the first;
 //   255  writing the merged data failed (a full disk): a named output is removed; standard
 //        output can only be reported.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,26 +37,137 @@ constexpr int kNothingMerged = 1;
 constexpr int kMostFailures = 254;
 constexpr int kWriteFailed = 255;
 
-enum class Merge { Merged, Failed, HeaderWriteError, WriteError };
+// The named output being written, removed when a signal ends the program before it is complete.
+const char* volatile g_unfinished = nullptr;
+
+extern "C" void removeUnfinished(int sig) {
+    if (const char* path = g_unfinished)
+        ::unlink(path);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void removeOnSignals(const char* path) {
+    g_unfinished = path;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
+        if (std::signal(sig, removeUnfinished) == SIG_IGN)
+            std::signal(sig, SIG_IGN);   // an ignored signal stays ignored
+}
+
+void printUsage() {
+    std::fprintf(stderr, "Riffjoin v0.2\n");
+    std::fprintf(stderr, "Usage: riffjoin <files> [outwav]\n");
+    std::fprintf(stderr,
+                 "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n");
+    std::fprintf(stderr,
+                 "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
+                 "be created, is also an input or its header cannot be written; 255 when writing the\n"
+                 "merged data failed (a named output is removed).\n");
+}
+
+bool isHelp(const char* arg) {
+    return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+}
+
+// What becomes of one input.
+enum class Verdict {
+    Merge,            // its frames are merged
+    NoFrames,         // the file ends inside the data chunk's size: nothing to take, no failure
+    CannotOpen,       // skipped, "Failed to open file"
+    Invalid,          // skipped, "Invalid WAV"
+    NoData,           // skipped silently: an empty data chunk, or one of the unknown size
+    NotWholeFrames,   // skipped with a message
+    Compressed,       // refused: nothing is merged
+};
+
+struct Input {
+    Verdict verdict = Verdict::Invalid;
+    WavLayout layout;
+    std::uint32_t frameBytes = 0;
+    WavFormat format;   // the format declared for its frames (Merge only)
+};
+
+// Opens and checks one input; `in` is left open at its first sample when it is to be merged.
+Input inspect(const std::string& name, RawFile& in) {
+    Input r;
+    if (!in.openRead(name)) {
+        r.verdict = Verdict::CannotOpen;
+        return r;
+    }
+    const WavScan scan = scanWav(in, r.layout);
+    if (scan == WavScan::NotWav || scan == WavScan::NoDataChunk)
+        return r;
+    const WavFormat& f = r.layout.format;
+    if (f.coding() == SampleCoding::Compressed) {
+        r.verdict = Verdict::Compressed;
+        return r;
+    }
+    if (scan == WavScan::DataSizeCut) {
+        r.verdict = Verdict::NoFrames;
+        return r;
+    }
+    r.frameBytes = f.channels * ((f.bitsPerSample + 7u) / 8u);
+    if (r.frameBytes == 0 || r.frameBytes > 0xFFFF)
+        return r;
+    if (r.layout.dataSize == 0 || r.layout.dataSize >= riffjoin::kUnknownSize)
+        r.verdict = Verdict::NoData;
+    else if (r.layout.dataSize % r.frameBytes != 0)
+        r.verdict = Verdict::NotWholeFrames;
+    else
+        r.verdict = Verdict::Merge;
+    r.format = riffjoin::joinFormat(f, r.frameBytes);
+    return r;
+}
+
+std::string described(const WavFormat& f) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%u Hz, %u channels, %s", f.sampleRate, f.channels,
+                  f.describe().c_str());
+    return text;
+}
+
+// Checks every input before anything is written. Returns false, after saying why, when the join
+// must be refused: `first` is then meaningless. Otherwise `first` is the index of the input whose
+// format the result declares, or inputs.size() when no input is merged.
+bool checkAll(const std::vector<std::string>& inputs, std::size_t& first) {
+    first = inputs.size();
+    WavFormat reference;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        RawFile in;
+        const Input r = inspect(inputs[i], in);
+        if (r.verdict == Verdict::Compressed) {
+            std::fprintf(stderr,
+                         "'%s' holds compressed WAV data (format 0x%04X), not PCM or floating "
+                         "point: nothing merged\n",
+                         inputs[i].c_str(), r.layout.format.plainFormatTag());
+            return false;
+        }
+        if (r.verdict != Verdict::Merge)
+            continue;
+        if (first == inputs.size()) {
+            first = i;
+            reference = r.format;
+        } else if (!r.format.sameSamples(reference)) {
+            std::fprintf(stderr, "'%s' (%s) differs in format from '%s' (%s): nothing merged\n",
+                         inputs[i].c_str(), described(r.format).c_str(), inputs[first].c_str(),
+                         described(reference).c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 struct Output {
     RawFile file;
     std::string name;   // empty for standard output
     bool rewriteHeader = true;
-    bool headerWritten = false;
-    bool haveFormat = false;
-    WavFormat format = riffjoin::defaultJoinFormat();
+    WavHead head{riffjoin::defaultJoinFormat()};
     std::uint64_t totalFrames = 0;
     int writeError = 0;   // errno of a failed write of the merged data
 
-    // The header is written once the declared format is known: that of the first input whose
-    // samples are merged, or the default when no input gets that far.
-    bool writeFirstHeader() {
-        if (headerWritten)
-            return true;
-        WavHeader h = riffjoin::joinHeader(format, riffjoin::kUnknownFrames);
-        headerWritten = file.writeAll(h.data(), h.size());
-        return headerWritten;
+    bool writeHeader(std::uint64_t frames) {
+        const std::vector<std::uint8_t> h = riffjoin::joinHeader(head, frames);
+        return file.writeAll(h.data(), h.size());
     }
 
     // Closes the output and removes it when it is a named file: an output that is not complete
@@ -59,6 +176,7 @@ struct Output {
         file.close();
         if (!name.empty())
             ::unlink(name.c_str());
+        g_unfinished = nullptr;
     }
 };
 
@@ -78,59 +196,48 @@ int headerWriteFailed(Output& out) {
     return kNothingMerged;
 }
 
+enum class Merge { Merged, Failed, Refused, WriteError };
+
+Merge changedWhileMerging(const std::string& name) {
+    std::fprintf(stderr, "'%s' changed while the WAVs were merged: nothing merged\n", name.c_str());
+    return Merge::Refused;
+}
+
 Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer) {
     std::fprintf(stderr, "Processing '%s'...\n", name.c_str());
     RawFile in;
-    if (!in.openRead(name)) {
+    const Input r = inspect(name, in);
+    switch (r.verdict) {
+    case Verdict::NoFrames:
+        return Merge::Merged;   // no samples to take, and no failure
+    case Verdict::CannotOpen:
         std::fprintf(stderr, "Failed to open file\n");
         return Merge::Failed;
-    }
-    WavLayout layout;
-    switch (scanWav(in, layout)) {
-    case WavScan::DataSizeCut:
-        return Merge::Merged;   // no samples to take, and no failure
-    case WavScan::NotWav:
-    case WavScan::NoDataChunk:
+    case Verdict::Invalid:
         std::fprintf(stderr, "Invalid WAV\n");
         return Merge::Failed;
-    case WavScan::Ok:
+    case Verdict::NoData:
+        return Merge::Failed;
+    case Verdict::NotWholeFrames:
+        std::fprintf(stderr, "Data size %u of '%s' is not a whole number of %u-byte frames: skipped\n",
+                     r.layout.dataSize, name.c_str(), r.frameBytes);
+        return Merge::Failed;
+    case Verdict::Compressed:
+        return changedWhileMerging(name);
+    case Verdict::Merge:
+        // Checked before the merge began; a file changed since is refused all the same.
+        if (!r.format.sameSamples(out.head.format()))
+            return changedWhileMerging(name);
         break;
     }
-    const WavFormat& f = layout.format;
-    const std::uint32_t frameBytes = f.channels * ((f.bitsPerSample + 7u) / 8u);
-    if (f.formatTag != 1 || frameBytes == 0 || frameBytes > 0xFFFF) {
-        std::fprintf(stderr, "Invalid WAV\n");
-        return Merge::Failed;
-    }
-    if (layout.dataSize == 0 || layout.dataSize >= riffjoin::kUnknownSize)
-        return Merge::Failed;
-    if (layout.dataSize % frameBytes != 0) {
-        std::fprintf(stderr, "Data size %u of '%s' is not a whole number of %u-byte frames: skipped\n",
-                     layout.dataSize, name.c_str(), frameBytes);
-        return Merge::Failed;
-    }
-
-    WavFormat format = riffjoin::joinFormat(f, frameBytes);
-    if (!out.haveFormat) {
-        out.format = format;
-        out.haveFormat = true;
-    } else if (!format.sameSamples(out.format)) {
-        std::fprintf(stderr,
-                     "Different format (%u Hz, %u channels, %u bits) from the first WAV "
-                     "(%u Hz, %u channels, %u bits): skipped\n",
-                     format.sampleRate, format.channels, format.bitsPerSample,
-                     out.format.sampleRate, out.format.channels, out.format.bitsPerSample);
-        return Merge::Failed;
-    }
-    if (!out.writeFirstHeader())
-        return Merge::HeaderWriteError;
 
     // Exactly the data chunk is taken, in whole frames: chunks after it are no samples, and a
     // data chunk that the end of its file cuts inside a frame would otherwise leave every later
     // input off its frame boundary.
-    std::int64_t present = layout.dataSize;
-    if (std::int64_t length = in.length(); length >= 0 && length - layout.dataOffset < present) {
-        present = std::max<std::int64_t>(0, length - layout.dataOffset);
+    const std::uint32_t frameBytes = r.frameBytes;
+    std::int64_t present = r.layout.dataSize;
+    if (std::int64_t length = in.length(); length >= 0 && length - r.layout.dataOffset < present) {
+        present = std::max<std::int64_t>(0, length - r.layout.dataOffset);
         std::fprintf(stderr, "Warning: '%s' ends inside its data chunk: %lld whole frames merged\n",
                      name.c_str(), static_cast<long long>(present / frameBytes));
     }
@@ -147,15 +254,9 @@ Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "Riffjoin v0.2\n");
-        std::fprintf(stderr, "Usage: riffjoin <files> [outwav]\n");
-        std::fprintf(stderr,
-                     "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n");
-        std::fprintf(stderr,
-                     "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
-                     "be created, is also an input or its header cannot be written; 255 when writing the\n"
-                     "merged data failed (a named output is removed).\n");
+    // A request for the usage is never taken for a file to read or to write.
+    if (argc < 2 || std::any_of(argv + 1, argv + argc, isHelp)) {
+        printUsage();
         return 0;
     }
     std::vector<std::string> inputs;
@@ -168,11 +269,13 @@ int main(int argc, char** argv) {
     if (::stat(last.c_str(), &st) != 0 && last != "-") {
         inputs.pop_back();
         std::fprintf(stderr, "Merging WAVs to '%s'...\n", last.c_str());
+        out.name = last;
+        removeOnSignals(out.name.c_str());
         if (!out.file.createWrite(last)) {
+            g_unfinished = nullptr;
             std::fprintf(stderr, "Failed to open '%s' for writing\n", last.c_str());
             return kNothingMerged;
         }
-        out.name = last;
     } else {
         if (::stat(last.c_str(), &st) != 0)
             inputs.pop_back();   // the "-" that names standard output
@@ -194,26 +297,43 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Nothing is written before every input has been checked, so that a refused join leaves
+    // nothing behind, on standard output either.
+    std::size_t first = 0;
+    if (!checkAll(inputs, first)) {
+        out.discard();
+        return kNothingMerged;
+    }
+    if (first < inputs.size()) {
+        RawFile in;
+        const Input r = inspect(inputs[first], in);
+        std::vector<std::uint8_t> kept;
+        if (r.verdict == Verdict::Merge && readKeptChunks(in, r.layout, kept))
+            out.head = WavHead(r.format, std::move(kept));
+        else if (r.verdict == Verdict::Merge)
+            out.head = WavHead(r.format);
+    }
+    if (!out.writeHeader(riffjoin::kUnknownFrames))
+        return headerWriteFailed(out);
+
     std::vector<char> buffer(kCopyBlock);
     int failures = 0;
     for (const std::string& name : inputs) {
         Merge m = mergeInput(name, out, buffer);
-        if (m == Merge::HeaderWriteError)
-            return headerWriteFailed(out);
+        if (m == Merge::Refused) {
+            out.discard();
+            return kNothingMerged;
+        }
         if (m == Merge::WriteError)
             return writeFailed(out, out.writeError);
         if (m == Merge::Failed)
             ++failures;
     }
-    if (!out.writeFirstHeader())
-        return headerWriteFailed(out);
-    if (out.rewriteHeader && out.file.seek(0)) {
-        WavHeader h = riffjoin::joinHeader(out.format, out.totalFrames);
-        if (!out.file.writeAll(h.data(), h.size()))
-            return writeFailed(out, errno);
-    }
+    if (out.rewriteHeader && out.file.seek(0) && !out.writeHeader(out.totalFrames))
+        return writeFailed(out, errno);
     if (!out.file.close())
         return writeFailed(out, errno);
+    g_unfinished = nullptr;
     // Exit statuses are taken modulo 256: a count of failures never reads as success, nor as
     // the status of a failed write.
     return std::min(failures, kMostFailures);

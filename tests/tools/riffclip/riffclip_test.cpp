@@ -1,8 +1,11 @@
 // riffclip run as a real process: output bytes, messages and exit statuses.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
+#include "media_probe.h"
 #include "run_process.h"
+#include "wav_probe.h"
 #include "wav_writer.h"
 
 using namespace testsupport;
@@ -11,7 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBanner =
-    "Riffclip v0.1 \nCopies a stretch of a PCM WAV file, from -start to -end seconds, to a new WAV.\n";
+    "Riffclip v0.1 \nCopies a stretch of a PCM or floating-point WAV file, from -start to -end "
+    "seconds, to a new WAV.\n";
 const std::string kUsage =
     "Usage: riffclip input.wav output.wav -start [seconds] -end [seconds]\n"
     "Exit status: 0 saved, 1 saved up to the end of the input or empty, or an error before writing,\n"
@@ -100,18 +104,20 @@ TEST(RiffclipLayouts, FindsFormatAndDataByTheirChunks) {
     struct Layout {
         const char* label;
         std::string file;
+        std::string kept;   // the tag chunks the clip carries before its data
     } layouts[] = {
-        {"18-byte format chunk", riffWave({fmtChunk(longFmt), chunk("data", samples)})},
-        {"LIST chunk before the data", riffWave({fmtChunk(longFmt), list, chunk("data", samples)})},
+        {"18-byte format chunk", riffWave({fmtChunk(longFmt), chunk("data", samples)}), ""},
+        {"LIST chunk before the data", riffWave({fmtChunk(longFmt), list, chunk("data", samples)}),
+         list},
         {"odd-sized chunk before the format", riffWave({chunk("JUNK", "abc"), fmtChunk(mono48),
-                                                        chunk("data", samples)})},
+                                                        chunk("data", samples)}), ""},
         {"chunk after the data is no sample", riffWave({fmtChunk(mono48), chunk("data", samples),
-                                                        chunk("LIST", patternBytes(500, 1))})},
+                                                        chunk("LIST", patternBytes(500, 1))}), ""},
     };
-    const std::string expected =
-        header(mono48, 48000 * 2) + samples.substr(48000 * 2 * 3, 48000 * 2);
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.label);
+        const std::string expected = riffWave(
+            {fmtChunk(mono48), l.kept, chunk("data", samples.substr(48000 * 2 * 3, 48000 * 2))});
         TempDir dir;
         writeFile(dir.file("in.wav"), l.file);
         ProcessResult r = riffclip(dir, {"in.wav", "out.wav", "-start", "3", "-end", "9"});
@@ -272,6 +278,142 @@ TEST(RiffclipSafety, AFullDiskEndsWithStatusTwoAndNoOutput) {
     EXPECT_EQ(r.out, kBanner);
     EXPECT_EQ(r.err.rfind("Unable to write output file out.wav (", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+}
+
+} // namespace
+
+namespace {
+
+// One second at 8,000 Hz whose frames all differ.
+std::string secondOf(const WavSpec& spec, std::uint32_t seed) {
+    return patternBytes(8000u * spec.blockAlign(), seed);
+}
+
+// Every uncompressed format is cut at frames into a file of the same format: the format chunk
+// as the source has it (plain PCM as the 16-byte one), a fact chunk counting the frames for
+// every format but plain PCM, then the source's tags and descriptions and the data chunk last.
+// FFmpeg reads the clip to its end, in the source's coding, with the source's tags.
+TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
+    const WavSpec pcm24ext{1, 2, 8000, 24, 16, true, 24, 3};
+    const WavSpec float32{3, 2, 8000, 32};
+    const WavSpec float64{3, 1, 8000, 64};
+    const WavSpec floatExt{3, 2, 8000, 32, 16, true, 32, 3};
+    const WavSpec pcm16{1, 2, 8000, 16};
+    const WavSpec pcm20in24{1, 1, 8000, 24, 16, true, 20, 4};
+    const std::string info = listInfo({{"INAM", "Tide"}, {"IART", "Harbour Band"}});
+    const std::string artist = listInfo({{"IART", "Harbour Band"}});
+    const std::string bext = bextChunk("Morning take", 1000000);
+    const std::string id3 = id3Chunk("id3 ", "Low water");
+    const std::string peak = chunk("PEAK", le32(1) + le32(0) + std::string(16, '\x01'));
+    const std::string cue = chunk("cue ", le32(1) + std::string(24, '\0'));
+    struct Case {
+        const char* label;
+        WavSpec spec;
+        std::vector<std::string> beforeFormat, beforeData, afterData;
+        std::string kept;   // expected after the format (and fact) chunk
+        const char* codec;
+        std::map<std::string, std::string> tags;
+    } cases[] = {
+        {"24-bit extensible PCM with LIST INFO", pcm24ext, {}, {info}, {}, info, "pcm_s24le",
+         {{"title", "Tide"}, {"artist", "Harbour Band"}}},
+        {"20 valid bits in 24, extensible", pcm20in24, {}, {}, {}, "", "pcm_s24le", {}},
+        {"32-bit float with fact and PEAK", float32, {}, {chunk("fact", le32(8000)), peak}, {}, "",
+         "pcm_f32le", {}},
+        {"64-bit float", float64, {}, {}, {}, "", "pcm_f64le", {}},
+        {"extensible float", floatExt, {}, {chunk("fact", le32(8000))}, {}, "", "pcm_f32le", {}},
+        {"broadcast wave with bext before the format", pcm16, {bext}, {}, {},
+         bextChunk("Morning take", 1000000 + 2000), "pcm_s16le",
+         {{"comment", "Morning take"}, {"time_reference", "1002000"}}},
+        {"tags after the data, cue points dropped", pcm16, {}, {cue}, {artist, id3, chunk("JUNK", "abc")},
+         artist + id3, "pcm_s16le", {{"artist", "Harbour Band"}}},
+        // FFmpeg shows the ID3 tag's fields only when the file has no LIST INFO.
+        {"an ID3 tag alone", pcm16, {}, {chunk("JUNK", std::string(28, '\0'))},
+         {id3Chunk("ID3 ", "Low water")}, id3Chunk("ID3 ", "Low water"), "pcm_s16le",
+         {{"title", "Low water"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string samples = secondOf(c.spec, 21);
+        const std::size_t align = c.spec.blockAlign();
+        std::string file = "WAVE";
+        for (const std::string& part : c.beforeFormat)
+            file += part;
+        file += fmtChunk(c.spec);
+        for (const std::string& part : c.beforeData)
+            file += part;
+        file += chunk("data", samples);
+        for (const std::string& part : c.afterData)
+            file += part;
+        TempDir dir;
+        writeFile(dir.file("in.wav"), "RIFF" + le32(static_cast<std::uint32_t>(file.size())) + file);
+
+        // Frames 2,000 to 6,000: a quarter and three quarters of a second are exact in floats.
+        ProcessResult r = riffclip(dir, {"in.wav", "out.wav", "-start", "0.25", "-end", "0.75"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kBanner + "Saved as out.wav\n");
+        const bool plain = c.spec.formatTag == 1 && !c.spec.extensible;
+        WavSpec outSpec = c.spec;
+        outSpec.fmtSize = 16;
+        const std::string expected =
+            riffWave({fmtChunk(outSpec), plain ? "" : chunk("fact", le32(4000)), c.kept,
+                      chunk("data", samples.substr(2000 * align, 4000 * align))});
+        const std::string got = readFile(dir.file("out.wav"));
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+
+        WavProbe p = probeWav(dir.file("out.wav"));
+        EXPECT_EQ(p.complaints, "");
+        EXPECT_EQ(p.codec, c.codec);
+        EXPECT_EQ(p.sampleRate, 8000);
+        EXPECT_EQ(p.channels, c.spec.channels);
+        EXPECT_EQ(p.frames, 4000);
+        for (const auto& [key, value] : c.tags)
+            EXPECT_EQ(p.tags[key], value) << key;
+    }
+}
+
+// Compressed data cannot be cut at frames: the clip is refused before any output exists.
+TEST(RiffclipFormats, RefusesCompressedDataWithoutWritingAnything) {
+    WavSpec adpcm{2, 1, 8000, 4, 20};
+    WavSpec adpcmExt{2, 1, 8000, 16, 16, true};
+    std::string unknownGuid = fmtChunk(WavSpec{1, 2, 8000, 16, 16, true});
+    unknownGuid[8 + 30] = 'x';   // inside the GUID's fixed tail
+    struct Case {
+        const char* label;
+        std::string fmt;
+        const char* tag;
+    } cases[] = {
+        {"Microsoft ADPCM", fmtChunk(adpcm), "0x0002"},
+        {"mu-law", fmtChunk(WavSpec{7, 1, 8000, 8}), "0x0007"},
+        {"extensible with an ADPCM sub-format", fmtChunk(adpcmExt), "0x0002"},
+        {"extensible with a GUID of its own", unknownGuid, "0xFFFE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("in.wav"), riffWave({c.fmt, chunk("fact", le32(16000)),
+                                                chunk("data", patternBytes(8000, 2))}));
+        ProcessResult r = riffclip(dir, {"in.wav", "out.wav", "-start", "0.1", "-end", "0.5"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, kBanner + "The WAV data of in.wav is compressed (format " + c.tag +
+                             "), not PCM or floating point: nothing written\n");
+        EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+    }
+}
+
+// The usage, asked for anywhere on the command line, is printed and nothing is read or written.
+TEST(RiffclipUsage, HelpPrintsTheUsageAndWritesNothing) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-h"},
+                                          {"in.wav", "out.wav", "--help"},
+                                          {"in.wav", "out.wav", "-h", "-end", "1"}}) {
+        SCOPED_TRACE(args.back());
+        TempDir dir;
+        writeFile(dir.file("in.wav"), canonicalWav(kStereo, patternBytes(4000, 1)));
+        ProcessResult r = riffclip(dir, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, kBanner + kUsage);
+        EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"in.wav"});
+    }
 }
 
 } // namespace

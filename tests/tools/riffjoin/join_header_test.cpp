@@ -28,14 +28,14 @@ TEST(JoinHeader, SizesSaturateAtTheUnknownValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
         smalltools::WavFormat f = riffjoin::joinFormat(smalltools::WavFormat{}, c.align);
-        smalltools::WavHeader h = riffjoin::joinHeader(f, c.frames);
+        const auto h = riffjoin::joinHeader(f, c.frames);
         EXPECT_EQ(smalltools::getLe32(h.data() + 4), c.riff);
         EXPECT_EQ(smalltools::getLe32(h.data() + 40), c.data);
     }
 }
 
 TEST(JoinHeader, DefaultIsSixteenBitStereoAt44100) {
-    smalltools::WavHeader h = riffjoin::joinHeader(riffjoin::defaultJoinFormat(), 0);
+    const auto h = riffjoin::joinHeader(riffjoin::defaultJoinFormat(), 0);
     const std::string expected = canonicalWav(WavSpec{}, "");
     EXPECT_EQ(std::string(h.begin(), h.end()), expected);
 }

@@ -1,8 +1,11 @@
 // riffjoin run as a real process: output choice, merged bytes, header sizes, messages, statuses.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
+#include "media_probe.h"
 #include "run_process.h"
+#include "wav_probe.h"
 #include "wav_writer.h"
 
 using namespace testsupport;
@@ -120,18 +123,10 @@ TEST(RiffjoinInputs, FailuresAreCountedAndSkipped) {
         {"missing file", "", "Failed to open file\n"},
         {"not a whole number of frames", canonicalWav(mono, patternBytes(1000001, 6)),
          "Data size 1000001 of 'bad.wav' is not a whole number of 2-byte frames: skipped\n"},
-        {"compressed format", canonicalWav({2, 2, 44100, 4, 16}, patternBytes(4000, 6)),
-         "Invalid WAV\n"},
         {"not RIFF", std::string(200, 'R'), "Invalid WAV\n"},
         {"no data chunk", riffWave({fmtChunk(kStereo), chunk("LIST", "abcd")}), "Invalid WAV\n"},
         {"empty data chunk", canonicalWav(kStereo, ""), ""},
         {"zero bytes per frame", canonicalWav({1, 0, 44100, 16, 16}, "abcd"), "Invalid WAV\n"},
-        {"another sample rate", canonicalWav({1, 2, 48000, 16, 16}, patternBytes(400, 6)),
-         "Different format (48000 Hz, 2 channels, 16 bits) from the first WAV (44100 Hz, 2 "
-         "channels, 16 bits): skipped\n"},
-        {"another channel count", canonicalWav(mono, patternBytes(400, 6)),
-         "Different format (44100 Hz, 1 channels, 16 bits) from the first WAV (44100 Hz, 2 "
-         "channels, 16 bits): skipped\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -172,19 +167,24 @@ TEST(RiffjoinInputs, ADataChunkEndingInsideAFrameGivesOnlyItsWholeFrames) {
     EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(kStereo, 3400) + cut.substr(0, 3000) + kC);
 }
 
-// The declared format is that of the first merged input, and only data chunks are copied.
-TEST(RiffjoinInputs, KeepsTheInputFormatAndOnlyTheDataChunks) {
+// The declared format is that of the first merged input, and so are the tags, carried before the
+// data chunk; of the other chunks only the data chunks are copied.
+TEST(RiffjoinInputs, KeepsTheInputFormatTheFirstTagsAndOnlyTheSamples) {
     const WavSpec mono48{1, 1, 48000, 16, 16};
     WavSpec longFmt = mono48;
     longFmt.fmtSize = 18;
     const std::string s1 = patternBytes(9600, 7), s2 = patternBytes(4802, 8);
     TempDir dir;
-    writeFile(dir.file("one.wav"), riffWave({fmtChunk(longFmt), chunk("LIST", "INFOIART\x02\0\0\0me"),
-                                             chunk("data", s1), chunk("id3 ", "TAG tail bytes")}));
-    writeFile(dir.file("two.wav"), canonicalWav(mono48, s2));
+    const std::string list = chunk("LIST", "INFOIART\x02\0\0\0me");
+    const std::string id3 = chunk("id3 ", "TAG tail bytes");
+    writeFile(dir.file("one.wav"),
+              riffWave({fmtChunk(longFmt), list, chunk("data", s1), id3, chunk("PEAK", "peak")}));
+    writeFile(dir.file("two.wav"), riffWave({fmtChunk(mono48), listInfo({{"INAM", "Two"}}),
+                                             chunk("data", s2)}));
     ProcessResult r = riffjoin(dir, {"one.wav", "two.wav", "out.wav"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(mono48, 9600 + 4802) + s1 + s2);
+    EXPECT_TRUE(readFile(dir.file("out.wav")) ==
+                riffWave({fmtChunk(mono48), list, id3, chunk("data", s1 + s2)}));
 }
 
 TEST(RiffjoinWildcards, PatternsExpandToSortedMatchesInTheCurrentFolder) {
@@ -262,6 +262,151 @@ TEST(RiffjoinSafety, AFullDiskEndsWithStatus255) {
         EXPECT_EQ(r.exitCode, 255);
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inputs of every uncompressed format are joined in that format: the first input's format chunk
+// (plain PCM as the 16-byte one), a fact chunk counting all frames for every format but plain
+// PCM, the first input's tags, the data chunk last. FFmpeg reads the result to its end.
+TEST(RiffjoinFormats, JoinsInTheFormatAndWithTheTagsOfTheFirstInput) {
+    const WavSpec pcm24ext{1, 2, 8000, 24, 16, true, 24, 3};
+    const WavSpec float32{3, 2, 8000, 32};
+    const WavSpec floatExt{3, 2, 8000, 32, 16, true, 32, 3};
+    const WavSpec pcm16{1, 2, 8000, 16};
+    const std::string info = listInfo({{"INAM", "Tide"}, {"IART", "Harbour Band"}});
+    const std::string bext = bextChunk("Morning take", 1000000);
+    const std::string id3 = id3Chunk("id3 ", "Low water");
+    const std::string peak = chunk("PEAK", le32(1) + le32(0) + std::string(16, '\x01'));
+    struct Case {
+        const char* label;
+        WavSpec first, second;   // the second may differ in its format chunk only
+        std::vector<std::string> beforeFormat, beforeData, afterData;   // of the first input
+        std::string kept;
+        const char* codec;
+        std::map<std::string, std::string> tags;
+    } cases[] = {
+        {"32-bit float with fact and PEAK", float32, float32, {},
+         {chunk("fact", le32(8000)), peak}, {}, "", "pcm_f32le", {}},
+        {"extensible 24-bit PCM with LIST INFO, then plain 24-bit PCM", pcm24ext,
+         WavSpec{1, 2, 8000, 24}, {}, {info}, {}, info, "pcm_s24le",
+         {{"title", "Tide"}, {"artist", "Harbour Band"}}},
+        {"extensible float, then float", floatExt, float32, {}, {chunk("fact", le32(8000))}, {},
+         "", "pcm_f32le", {}},
+        {"bext before the format and id3 after the data", pcm16, pcm16, {bext}, {}, {id3},
+         bext + id3, "pcm_s16le",
+         {{"time_reference", "1000000"}, {"comment", "Morning take"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t align = c.first.blockAlign();
+        const std::string s1 = patternBytes(8000 * align, 31), s2 = patternBytes(4000 * align, 32);
+        std::string one = "WAVE";
+        for (const std::string& part : c.beforeFormat)
+            one += part;
+        one += fmtChunk(c.first);
+        for (const std::string& part : c.beforeData)
+            one += part;
+        one += chunk("data", s1);
+        for (const std::string& part : c.afterData)
+            one += part;
+        TempDir dir;
+        writeFile(dir.file("one.wav"), "RIFF" + le32(static_cast<std::uint32_t>(one.size())) + one);
+        writeFile(dir.file("two.wav"),
+                  riffWave({fmtChunk(c.second), listInfo({{"INAM", "Other"}}), chunk("data", s2)}));
+
+        ProcessResult r = riffjoin(dir, {"one.wav", "two.wav", "out.wav"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "Merging WAVs to 'out.wav'...\nProcessing 'one.wav'...\n"
+                         "Processing 'two.wav'...\n");
+        const bool plain = c.first.formatTag == 1 && !c.first.extensible;
+        WavSpec outSpec = c.first;
+        outSpec.fmtSize = 16;
+        const std::string expected = riffWave({fmtChunk(outSpec),
+                                               plain ? "" : chunk("fact", le32(12000)), c.kept,
+                                               chunk("data", s1 + s2)});
+        const std::string got = readFile(dir.file("out.wav"));
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+
+        WavProbe p = probeWav(dir.file("out.wav"));
+        EXPECT_EQ(p.complaints, "");
+        EXPECT_EQ(p.codec, c.codec);
+        EXPECT_EQ(p.sampleRate, 8000);
+        EXPECT_EQ(p.channels, c.first.channels);
+        EXPECT_EQ(p.frames, 12000);
+        for (const auto& [key, value] : c.tags)
+            EXPECT_EQ(p.tags[key], value) << key;
+    }
+}
+
+// Inputs that differ in format, or that hold compressed data, make the whole join refused:
+// everything is checked before anything is written, so no output is left, and standard output
+// gets nothing either.
+TEST(RiffjoinFormats, RefusesDifferentFormatsAndCompressedDataLeavingNothing) {
+    const WavSpec adpcm{2, 1, 8000, 4, 20};
+    const std::string first = "'a.wav' (44100 Hz, 2 channels, 16-bit PCM)";
+    struct Case {
+        const char* label;
+        std::string bad;
+        std::string message;
+    } cases[] = {
+        {"another sample rate", canonicalWav({1, 2, 48000, 16}, patternBytes(400, 6)),
+         "'bad.wav' (48000 Hz, 2 channels, 16-bit PCM) differs in format from " + first +
+             ": nothing merged\n"},
+        {"another channel count", canonicalWav({1, 1, 44100, 16}, patternBytes(400, 6)),
+         "'bad.wav' (44100 Hz, 1 channels, 16-bit PCM) differs in format from " + first +
+             ": nothing merged\n"},
+        {"other bits", canonicalWav({1, 2, 44100, 24}, patternBytes(600, 6)),
+         "'bad.wav' (44100 Hz, 2 channels, 24-bit PCM) differs in format from " + first +
+             ": nothing merged\n"},
+        {"floating point", canonicalWav({3, 1, 44100, 32}, patternBytes(400, 6)),
+         "'bad.wav' (44100 Hz, 1 channels, 32-bit floating point) differs in format from " +
+             first + ": nothing merged\n"},
+        {"Microsoft ADPCM", riffWave({fmtChunk(adpcm), chunk("data", patternBytes(512, 6))}),
+         "'bad.wav' holds compressed WAV data (format 0x0002), not PCM or floating point: "
+         "nothing merged\n"},
+        {"extensible mu-law", canonicalWav({7, 2, 44100, 8, 16, true}, patternBytes(512, 6)),
+         "'bad.wav' holds compressed WAV data (format 0x0007), not PCM or floating point: "
+         "nothing merged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (bool toStdout : {false, true}) {
+            SCOPED_TRACE(toStdout ? "to standard output" : "to a named file");
+            TempDir dir;
+            writeInputs(dir, true);
+            writeFile(dir.file("bad.wav"), c.bad);
+            ProcessResult r = riffjoin(
+                dir, {"a.wav", "c.wav", "bad.wav", "b.wav", toStdout ? "-" : "out.wav"},
+                toStdout ? dir.file("std.wav") : "");
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, std::string(toStdout ? "Merging WAVs to stdout...\n"
+                                                  : "Merging WAVs to 'out.wav'...\n") +
+                                 c.message);
+            EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+            if (toStdout) {
+                EXPECT_EQ(fs::file_size(dir.file("std.wav")), 0u);
+            }
+        }
+    }
+}
+
+// The usage, asked for anywhere among the arguments, is printed and no file is written.
+TEST(RiffjoinUsage, HelpPrintsTheUsageAndWritesNothing) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"-h"},
+                                          {"a.wav", "--help"}, {"a.wav", "-h", "out.wav"}}) {
+        SCOPED_TRACE(args.back());
+        TempDir dir;
+        writeFile(dir.file("a.wav"), canonicalWav(kStereo, kA));
+        ProcessResult r = riffjoin(dir, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err.rfind("Riffjoin v0.2\nUsage: riffjoin <files> [outwav]\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.wav"});
     }
 }
 

@@ -137,9 +137,9 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         std::string ext;
         bool video;
         std::vector<std::string> encode;
-        double early;   // how much earlier than asked a cut may start (key frames)
+        double early;   // how much earlier than asked a cut may start (the key frame at 4.00)
     } cases[] = {
-        {"wmv", true, {"-c:v", "wmv2", "-c:a", "wmav2", "-metadata", "title=Old"}, 2.1},
+        {"wmv", true, {"-c:v", "wmv2", "-c:a", "wmav2", "-metadata", "title=Old"}, 0.55},
         {"wma", false, {"-c:a", "wmav2", "-metadata", "title=Old"}, 0.1},
     };
     for (const Case& c : cases) {
@@ -160,8 +160,9 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         EXPECT_TONE(pcm, d - 6.0, d - 4.0, 700);
         EXPECT_TONE(pcm, d - 0.8, d - 0.3, 1500);
         const std::string tags = formatTags(work.file(part1));
+        // The rating lies in the content description, where ffprobe does not show it.
         for (const char* line : {"TAG:title=標題 \"q\"\n", "TAG:copyright=(c) 2026\n", "TAG:artist=作者\n",
-                                 "TAG:comment=Desc\n", "TAG:rating=PG\n"})
+                                 "TAG:comment=Desc\n"})
             EXPECT_NE(tags.find(line), std::string::npos) << line << " in\n" << tags;
         EXPECT_EQ(tags.find("Old"), std::string::npos);
 
@@ -182,15 +183,16 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         EXPECT_TONE(pcm, d1 + d2 - 1.5, d1 + d2 - 0.5, 700);
         EXPECT_NE(formatTags(target).find("TAG:title=標題"), std::string::npos);
 
-        // Tag writing with every value empty leaves a copy without tags.
+        // Tag writing with every value empty sets nothing: the copy keeps the source's title.
         writeFile(work.file("~tmpCvt.lst"), "Title=\r\nCopyright= \r\nAuthor=\r\nDescription=\r\nRating=\r\n");
         const std::string retagged = work.file("源_newTag." + c.ext);
         r = role(ASFCUT_ROLE_PATH, {"-i", source, "-o", retagged, "-a", "~tmpCvt.lst"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NEAR(monoSeconds(decodeMono44k(retagged)), 18.0, 0.1);
-        const std::string none = formatTags(retagged);
-        for (const char* key : {"title=", "copyright=", "artist=", "comment=", "rating="})
-            EXPECT_EQ(none.find(key), std::string::npos) << key << " in\n" << none;
+        const std::string kept = formatTags(retagged);
+        EXPECT_NE(kept.find("TAG:title=Old\n"), std::string::npos) << kept;
+        for (const char* key : {"copyright=", "artist=", "comment=", "rating="})
+            EXPECT_EQ(kept.find(key), std::string::npos) << key << " in\n" << kept;
         for (const std::string& name : folderListing(work.path()))
             fs::remove(work.file(name));
     }

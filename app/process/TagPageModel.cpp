@@ -125,6 +125,7 @@ QStringList TagPageModel::describe(const Mp3TagSet &tags)
     addLine(lines, "Comment", tags.comment);
     if (tags.genre >= 0 && tags.genre < GenreTable::Count)
         addLine(lines, "Genre", GenreTable::names().at(tags.genre));
+    addLine(lines, "Track", tags.track);
     return lines;
 }
 

@@ -38,7 +38,7 @@ public:
     static bool parseRmInfo(const QString &output, RmTagSet &tags);
 
     // "Field: value" lines of a family's values, the empty ones left out, fields named as the
-    // RealMedia tool prints them (MP3: Title, Artist, Album, Year, Comment, Genre).
+    // RealMedia tool prints them (MP3: Title, Artist, Album, Year, Comment, Genre, Track).
     static QStringList describe(const Mp3TagSet &tags);
     static QStringList describe(const RmTagSet &tags);
     static QStringList describe(const WmvTagSet &tags);

@@ -4,7 +4,7 @@
 bool Mp3TagSet::isEmpty() const
 {
     return title.isEmpty() && artist.isEmpty() && album.isEmpty() && year.isEmpty()
-        && comment.isEmpty() && genre < 0;
+        && comment.isEmpty() && genre < 0 && track.isEmpty();
 }
 
 const QStringList &TagSets::rmRatings()

@@ -2,6 +2,8 @@
 // texts handed to rmeditor and asfcut.
 #pragma once
 
+#include "process/TagCodePage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@ struct Mp3TagSet
 {
     QString title, artist, album, year, comment;
     int genre = -1;   // index into GenreTable
+    QString track;    // the track number as read ("3"); empty when none
 
     bool isEmpty() const;
     bool operator==(const Mp3TagSet &) const = default;
@@ -38,6 +41,8 @@ public:
     Mp3TagSet mp3, mp3Default;
     RmTagSet rm, rmDefault;
     WmvTagSet wmv, wmvDefault;
+    // How MP3 tag texts without an encoding of their own (ID3v1) are read and written.
+    TagCodePage codePage = TagCodePage::Auto;
 
     // "1 - All Ages" … "6 - Adults Only!".
     static const QStringList &rmRatings();

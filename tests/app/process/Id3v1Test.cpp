@@ -148,3 +148,58 @@ TEST(Id3v1, WriteReadAndWipeFiles)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(u("none.mp3"))));
 }
+
+TEST(Id3v1, TrackNumberAfterAShorterComment)
+{
+    Mp3TagSet tags = sample();
+    tags.comment = QString(30, QLatin1Char('c'));
+    tags.track = u("7/12");
+    const QByteArray r = Id3v1::buildRecord(tags);
+    EXPECT_EQ(r.mid(97, 28), QByteArray(28, 'c'));
+    EXPECT_EQ(r.at(125), '\0');
+    EXPECT_EQ(quint8(r.at(126)), 7);
+    const auto back = Id3v1::parseRecord(r);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->comment, QString(28, QLatin1Char('c')));
+    EXPECT_EQ(back->track, u("7"));
+    // No track: the comment keeps its 30 bytes; a track beyond a byte is not written.
+    for (const QString &none : {QString(), u("0"), u("256"), u("x")}) {
+        tags.track = none;
+        const QByteArray plain = Id3v1::buildRecord(tags);
+        EXPECT_EQ(plain.mid(97, 30), QByteArray(30, 'c')) << none.toStdString();
+        EXPECT_TRUE(Id3v1::parseRecord(plain)->track.isEmpty()) << none.toStdString();
+    }
+}
+
+TEST(Id3v1, MergeReplacesOnlyTheFieldsSet)
+{
+    // A Big5 record as the Windows program wrote it, with a track number.
+    QByteArray record = Id3v1::buildRecord(Mp3TagSet{}, TagCodePage::Big5);
+    record.replace(3, 4, TextFile::encodeLegacy(u("歌名")));
+    record.replace(33, 6, QByteArray("Artist"));
+    record[125] = '\0';
+    record[126] = char(5);
+    record[127] = char(12);
+    struct Case
+    {
+        const char *name;
+        Mp3TagSet set;
+        Mp3TagSet expected;
+    };
+    const Case cases[] = {
+        {"nothing set", Mp3TagSet{}, Mp3TagSet{u("歌名"), u("Artist"), {}, {}, {}, 12, u("5")}},
+        {"album and genre", Mp3TagSet{{}, {}, u("Café"), {}, {}, 17, {}},
+         Mp3TagSet{u("歌名"), u("Artist"), u("Café"), {}, {}, 17, u("5")}},
+        {"comment keeps the track", Mp3TagSet{{}, {}, {}, {}, QString(40, QLatin1Char('n')), -1, {}},
+         Mp3TagSet{u("歌名"), u("Artist"), {}, {}, QString(28, QLatin1Char('n')), 12, u("5")}},
+        {"new track", Mp3TagSet{{}, {}, {}, u("2024"), {}, -1, u("9")},
+         Mp3TagSet{u("歌名"), u("Artist"), {}, u("2024"), {}, 12, u("9")}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray merged = Id3v1::mergeRecord(record, c.set);
+        EXPECT_EQ(Id3v1::parseRecord(merged), c.expected) << c.name;
+        EXPECT_EQ(merged.mid(3, 30), record.mid(3, 30)) << c.name << ": the Big5 title is kept byte for byte";
+    }
+    // Without a record the set's own record.
+    EXPECT_EQ(Id3v1::mergeRecord(QByteArray(), sample()), Id3v1::buildRecord(sample()));
+}

@@ -48,7 +48,7 @@ TEST(TagsIniFile, WriteThenReadKeepsTheDefaults)
     TagSets tags;
     tags.rmDefault = RmTagSet{u("rt"), u("ra"), u("rc"), u("rd"), u("rm"), 5};
     tags.wmvDefault = WmvTagSet{u("wt"), u("wa"), u("wc"), u("wd"), u("wr")};
-    tags.mp3 = Mp3TagSet{u("歌名"), u("歌手"), u("專輯"), u("2006"), u("註解"), 147};
+    tags.mp3 = Mp3TagSet{u("歌名"), u("歌手"), u("專輯"), u("2006"), u("註解"), 147, {}};
     tags.rm.title = u("not a default");
     ASSERT_TRUE(TagsIniFile::write(path, tags, TagFamily::Mp3));
     EXPECT_EQ(tags.mp3Default, tags.mp3);

@@ -57,6 +57,7 @@ void OGMReader::next_input() {
   }
   switch_input(std::move(file));
   report_status(module(), "Processing input file %s\n", file_name_.c_str());
+  own_counts_.clear();
   // Pages are found by their serial in this input; the nodes keep the reference serials.
   by_serial_.clear();
   for (const auto& node : nodes_) {
@@ -148,7 +149,36 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
     if (start > rec.current_granule) rec.current_granule = start;
   }
   // Later inputs continue the time line of the stream: their granules are counted on.
+  int64_t end_trim = 0;
+  if (vorbis) end_trim = vorbis_joint_granule(node, packet, stream);
   if (!reference) packet->granulepos = -1;
+  const int64_t before = rec.current_granule;
   stamp_packet(node, packet);
+  // The end trim never takes the last page back to or behind the one before it.
+  if (end_trim > 0 && packet->granulepos - end_trim > before) packet->granulepos -= end_trim;
   out.process_packet(packet, node->text);
+}
+
+int64_t OGMReader::vorbis_joint_granule(packetizer_mesh* node, ogg_packet* packet, const serials_mesh* stream) {
+  // The samples the packet yields in its own input: the first audio packet only primes the decoder.
+  own_count& own = own_counts_[node->serial];
+  const long b = vorbis_packet_blocksize(&node->stream->vi, packet);
+  if (b > 0) {
+    const long yield = own.previous_blocksize > 0 ? (own.previous_blocksize + b) / 4 : 0;
+    own.samples += yield;
+    own.previous_blocksize = b;
+    own.last_yield = yield;
+  }
+  const bool ends_here = !stream || stream->ends_here;
+  if (!ends_here) {
+    // A granule below the count (an input trimmed at its end) is only meaningful on a stream's
+    // last page: taken over at a joint it would pull that page's packets back in time behind the
+    // ones already written. Through a joint every block is played and counted.
+    packet->granulepos = -1;
+    return 0;
+  }
+  // The input where the stream ends keeps its own end trim on the counted time line.
+  if (current_ == 0 || !packet->e_o_s || packet->granulepos < 0) return 0;
+  const int64_t trim = own.samples - packet->granulepos;
+  return trim > 0 && trim <= own.last_yield ? trim : 0;
 }

@@ -37,6 +37,18 @@ class OGMReader : public Reader {
   const packet_copy* merged_comments(uint32_t ref_serial);
   void process_comment_packet(packetizer_mesh* node, ogg_packet* original);
 
+  // Vorbis: counts the packet's samples in its own input and returns how many samples the
+  // stream's last packet in the output ends short of the count (its input's end trim), else 0. A
+  // packet of a stream that goes on in the next input loses its granule so that it is counted.
+  int64_t vorbis_joint_granule(packetizer_mesh* node, ogg_packet* packet, const serials_mesh* stream);
+
+  // Per reference serial, the samples counted in the current input so far.
+  struct own_count {
+    int64_t samples = 0;
+    long previous_blocksize = 0;
+    long last_yield = 0;
+  };
+  std::map<uint32_t, own_count> own_counts_;
   const input_list& inputs_;
   size_t current_ = 0;
   std::map<uint32_t, std::optional<packet_copy>> merged_;  // by reference serial

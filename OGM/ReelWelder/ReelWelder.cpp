@@ -107,6 +107,42 @@ void first_pass(welder_run& run, video_info* video) {
   }
 }
 
+// What keeps a later stream from continuing its reference stream, for the refusal below.
+std::string unmatched_reason(const name_mesh& reference, const serials_mesh& s) {
+  for (const auto& r : reference.streams) {
+    if (!r->vorbis || !s.vorbis) continue;
+    if (r->vi.rate != s.vi.rate || r->vi.channels != s.vi.channels)
+      return "Vorbis at " + std::to_string(s.vi.rate) + " Hz, " + std::to_string(s.vi.channels) +
+             " channels where the first file has " + std::to_string(r->vi.rate) + " Hz, " +
+             std::to_string(r->vi.channels) + " channels";
+    return "its Vorbis setup header differs from the first file's (another encoder or other settings)";
+  }
+  return "no stream of the first file has the same kind and parameters";
+}
+
+// A later stream that continues no reference stream would be left out of the output. That is the
+// documented handling only beside a video stream that does continue (an Ogg Media part whose extra
+// track differs); anywhere else the join would lose sound or pictures of that input while ending
+// like a success, so the run stops before the output is created.
+void refuse_lost_streams(const welder_run& run) {
+  const name_mesh& reference = *run.inputs.front();
+  // A first input without streams is refused by the second pass, which says why.
+  if (reference.streams.empty()) return;
+  for (size_t i = 1; i < run.inputs.size(); ++i) {
+    const name_mesh& input = *run.inputs[i];
+    bool video_continues = false;
+    for (const auto& s : input.streams) video_continues = video_continues || (s->mapped && s->is_ogm_video());
+    if (video_continues) continue;
+    for (const auto& s : input.streams) {
+      if (s->mapped) continue;
+      OGM_FATAL("main",
+                "Stream %u of file %s cannot continue any stream of the first file %s: %s. Joining it would drop "
+                "it; such files cannot be joined without re-encoding\n",
+                s->serial, input.name.c_str(), reference.name.c_str(), unmatched_reason(reference, *s).c_str());
+    }
+  }
+}
+
 void merge_all_comments(welder_run& run) {
   const name_mesh& reference = *run.inputs.front();
   for (size_t i = 1; i < run.inputs.size(); ++i) {
@@ -195,6 +231,7 @@ int main(int argc, char** argv) {
     first_pass(run, &video);
     map_streams(run.inputs);
     std::fputs(mapping_report(run.inputs).c_str(), report_console().out);
+    refuse_lost_streams(run);
     set_ends_here(run.inputs);
     set_start_times(run.inputs, video.serial);
     merge_all_comments(run);

@@ -1,9 +1,13 @@
 // ReelWelder joins: parts with titles and chapters, plain Ogg Vorbis, unmatched and ending streams.
 #include <gtest/gtest.h>
 
+#include <vorbis/codec.h>
+
 #include <cmath>
+#include <filesystem>
 #include <regex>
 
+#include "media_probe.h"
 #include "ogm_test_util.h"
 #include "welder_test_util.h"
 
@@ -309,6 +313,124 @@ TEST(WelderJoin, ALaterInputThatLostTheFirstPageOfAStream) {
   EXPECT_EQ(joined[0], joined_packets({dir.file("p1.ogm"), dir.file("p2.ogm")})[0]);
   EXPECT_EQ(joined[1], p1[1]);
   expect_clean_streams(dir.file("out.ogm"), 2);
+}
+
+
+// Ogg Vorbis from Debian's oggenc at a given quality: the setup header oggenc writes depends on
+// the rate, the channels and the quality only.
+bool encode_vorbis(const TempDir& dir, const std::string& name, int rate, int channels, int quality, double seconds) {
+  const std::string wav = dir.file(name + ".wav");
+  if (!testsupport::sox({"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", wav, "synth",
+                         std::to_string(seconds), "sine", "330"}))
+    return false;
+  return testsupport::runProcess("/usr/bin/oggenc", {"-Q", "-q", std::to_string(quality), "-o",
+                                                     dir.file(name + ".ogg"), wav})
+             .exitCode == 0;
+}
+
+// Vorbis streams whose headers differ cannot be one logical stream; joining them would have to
+// leave a file out, so the join is refused and no output is left.
+TEST(WelderJoin, VorbisFilesThatCannotShareAStreamAreRefused) {
+  struct Case {
+    const char* name;
+    int rate, channels, quality;
+    const char* reason;
+  } cases[] = {
+      {"quality", 44100, 2, 6, "its Vorbis setup header differs from the first file's"},
+      {"rate", 48000, 2, 0, "Vorbis at 48000 Hz, 2 channels where the first file has 44100 Hz, 2 channels"},
+      {"channels", 44100, 1, 0, "Vorbis at 44100 Hz, 1 channels where the first file has 44100 Hz, 2 channels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(encode_vorbis(dir, "a", 44100, 2, 0, 1.5));
+    ASSERT_TRUE(encode_vorbis(dir, "b", 44100, 2, 0, 1.0));
+    ASSERT_TRUE(encode_vorbis(dir, "c", c.rate, c.channels, c.quality, 1.0));
+    // As the second input and behind one that does continue the first.
+    for (const auto& inputs : {std::vector<std::string>{"a.ogg", "c.ogg"},
+                               std::vector<std::string>{"a.ogg", "b.ogg", "c.ogg"}}) {
+      std::vector<std::string> args = {"-o", "out.ogg"};
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const auto r = weldtest::run_welder(args, dir.path());
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(Error in main \(ReelWelder\) @ \d+ : Stream \d+ of file c\.ogg )"
+                                                      R"(cannot continue any stream of the first file a\.ogg: )")))
+          << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out.ogg")));
+    }
+  }
+}
+
+// Samples a Vorbis stream has decoded by the end of each packet that ends a page, with that
+// page's granule: (granule, count) per page, in file order.
+std::vector<std::pair<int64_t, int64_t>> vorbis_page_counts(const std::string& path) {
+  const ogmtest::stream_packets all = ogmtest::read_packets(path);
+  std::vector<std::pair<int64_t, int64_t>> pages;
+  if (all.serial_order.empty()) return pages;
+  const auto& packets = all.packets.at(all.serial_order.front());
+  const auto& granules = all.granules.at(all.serial_order.front());
+  vorbis_info vi;
+  vorbis_comment vc;
+  vorbis_info_init(&vi);
+  vorbis_comment_init(&vc);
+  int64_t count = 0;
+  long previous = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    ogg_packet p{};
+    p.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(packets[i].data()));
+    p.bytes = static_cast<long>(packets[i].size());
+    p.b_o_s = i == 0;
+    p.packetno = static_cast<int64_t>(i);
+    if (i < 3) {
+      EXPECT_EQ(vorbis_synthesis_headerin(&vi, &vc, &p), 0) << "header " << i;
+      continue;
+    }
+    const long b = vorbis_packet_blocksize(&vi, &p);
+    if (b > 0) {
+      if (previous > 0) count += (previous + b) / 4;
+      previous = b;
+    }
+    if (granules[i] >= 0) pages.emplace_back(granules[i], count);
+  }
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return pages;
+}
+
+// Parts cut from one recording by another program end short of their last block (the granule
+// of their last page trims it). Joined into one logical stream, only the stream's last page may
+// trim: an earlier page whose granule is below the samples decoded so far puts its packets
+// behind the ones before them, and readers see time step back at the joint.
+TEST(WelderJoin, PartsOfOneVorbisRecordingRunOnAcrossTheJoints) {
+  TempDir dir;
+  const double seconds[] = {1.37, 2.11, 1.6};
+  std::vector<std::string> paths;
+  int64_t sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "part" + std::to_string(i + 1);
+    ASSERT_TRUE(encode_vorbis(dir, name, 44100, 2, 0, seconds[i]));
+    paths.push_back(dir.file(name + ".ogg"));
+    const auto own = vorbis_page_counts(paths.back());
+    ASSERT_FALSE(own.empty());
+    ASSERT_LT(own.back().first, own.back().second) << "the fixture must end with a trimmed block";
+    sum += own.back().first;
+  }
+  const auto r = weldtest::run_welder({"-o", "joined.ogg", "part1.ogg", "part2.ogg", "part3.ogg"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string joined = dir.file("joined.ogg");
+  EXPECT_EQ(testsupport::decoderComplaints(joined), "");
+  EXPECT_EQ(weldtest::data_packets(joined), joined_packets(paths));
+  const auto pages = vorbis_page_counts(joined);
+  ASSERT_FALSE(pages.empty());
+  for (size_t i = 0; i + 1 < pages.size(); ++i)
+    EXPECT_EQ(pages[i].first, pages[i].second) << "page " << i << " of " << pages.size();
+  // The last input keeps its own end trim; every joint adds at most the trimmed end of the part
+  // before it and the first block of the part after it, each at most half a long block.
+  const int64_t end = pages.back().first;
+  EXPECT_LT(end, pages.back().second);
+  EXPECT_GE(end, sum);
+  EXPECT_LE(end, sum + 2 * 2 * 1024);
 }
 
 }  // namespace

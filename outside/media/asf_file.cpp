@@ -238,6 +238,7 @@ struct File {
     uint64_t dataOffset = 0;
     uint32_t packetSize = 0;
     uint64_t preroll = 0;
+    int64_t playSpan = 0;          // milliseconds the file properties give, without the preroll
     std::vector<Stream> streams;
     std::vector<Packet> packets;   // the readable ones, in file order
     std::vector<Unit> units;
@@ -416,6 +417,9 @@ std::string readFile(Input& in, File& f, bool withPackets) {
     if (!fp || fp->bytes.size() < kFpEnd)
         return damaged;
     f.preroll = le64(fp->bytes.data() + kFpPreroll);
+    f.playSpan = std::max<int64_t>(0, int64_t(le64(fp->bytes.data() + kFpPlay) / 10000) - int64_t(f.preroll));
+    if (f.playSpan > 0x7fffffff)
+        f.playSpan = 0;
     f.packetSize = le32(fp->bytes.data() + kFpMinPacket);
     if (f.packetSize != le32(fp->bytes.data() + kFpMaxPacket) || f.packetSize < 24 || f.packetSize > (1u << 20))
         return f.path + " has packets of varying size, which cannot be cut";
@@ -696,12 +700,22 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
         }
         int64_t span = 0;
         for (const auto& [number, latest] : last) {
+            // The last object lasts up to the next one of its stream in the input, when there is one.
             int64_t step = latest.second;
+            std::optional<uint32_t> next;
+            for (const Unit& unit : sel.file->units)
+                if (unit.stream == number && unit.pt > latest.first)
+                    next = std::min(next.value_or(unit.pt), unit.pt);
+            if (next)
+                step = int64_t(*next) - int64_t(latest.first);
             const Stream* s = sel.file->stream(number);
             if (step == 0 && s && s->bytesPerSecond)
                 step = int64_t(lastSize[number]) * 1000 / s->bytesPerSecond;
             span = std::max(span, int64_t(latest.first) + step - int64_t(*earliest));
         }
+        // A whole input lasts at least what its file properties say.
+        if (std::all_of(sel.keep.begin(), sel.keep.end(), [](bool k) { return k; }))
+            span = std::max(span, sel.file->playSpan);
         delta[k] = preroll + timeline - int64_t(*earliest);
         timeline += span;
     }

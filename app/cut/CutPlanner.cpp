@@ -44,14 +44,14 @@ int CutPlanner::layout(ToolFamily family)
     }
 }
 
-float CutPlanner::startAdjustment(ToolFamily family, const QString &ext)
+float CutPlanner::startAdjustment(ToolFamily, const QString &)
 {
-    return family == ToolFamily::WindowsMedia && ext != QLatin1String("wma") ? -1.0f : 0.0f;
+    return 0.0f;
 }
 
-float CutPlanner::endAdjustment(ToolFamily family, const QString &ext)
+float CutPlanner::endAdjustment(ToolFamily, const QString &)
 {
-    return family == ToolFamily::WindowsMedia && ext != QLatin1String("wma") ? 1.0f : 0.0f;
+    return 0.0f;
 }
 
 QString CutPlanner::partExtension(const QString &ext)

@@ -44,8 +44,8 @@ public:
     };
 
     // rsFormat layout and adjustments of a family: 3 RealMedia and Ogg Media, 4 MP3 and Ogg
-    // Vorbis, 2 Windows Media and MPEG, 0 otherwise; Windows Media video and asf are widened
-    // by one second on each side.
+    // Vorbis, 2 Windows Media and MPEG, 0 otherwise. No family is widened: every tool gets the
+    // marked times and itself keeps what it needs (the key frame at or before the start).
     static int layout(ToolFamily family);
     static float startAdjustment(ToolFamily family, const QString &ext);
     static float endAdjustment(ToolFamily family, const QString &ext);

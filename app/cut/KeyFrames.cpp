@@ -32,7 +32,17 @@ std::optional<KeyFrameTimes> KeyFrameTimes::read(const QString &path, const std:
         times.keys << k;
     times.firstPicture = index->firstPicture;
     times.frameSeconds = index->frameSeconds;
+    for (const auto &still : index->stills)
+        times.stills << still;
     return times;
+}
+
+bool KeyFrameTimes::inStill(double seconds) const
+{
+    for (const auto &[from, to] : stills)
+        if (seconds - from > 1.0 && seconds < to)
+            return true;
+    return false;
 }
 
 std::optional<double> KeyFrameTimes::atOrBefore(double seconds, double slack) const
@@ -56,7 +66,7 @@ bool KeyFrames::startsAtKeyFrames(ToolFamily family)
     }
 }
 
-double KeyFrames::realStart(ToolFamily family, const QString &ext, double markedStart,
+double KeyFrames::realStart(ToolFamily family, [[maybe_unused]] const QString &ext, double markedStart,
                             const KeyFrameTimes &times)
 {
     if (!startsAtKeyFrames(family) || times.keys.isEmpty())
@@ -70,11 +80,15 @@ double KeyFrames::realStart(ToolFamily family, const QString &ext, double marked
         const double s = toolSeconds(markedStart);
         if (s <= 0.1)
             return first;
+        // A start inside a still (no picture for the second before it) starts right there.
+        if (times.inStill(times.firstPicture + s))
+            return times.firstPicture + s;
         return times.atOrBefore(times.firstPicture + s, 0.4 * times.frameSeconds).value_or(first);
     }
     case ToolFamily::WindowsMedia: {
-        // Video starts are handed over a second early; a start at zero copies from the beginning.
-        const double s = toolSeconds(markedStart + double(CutPlanner::startAdjustment(family, ext)));
+        // The Windows Media tool copies from the key frame at or before the start it is handed;
+        // a start at zero copies from the beginning.
+        const double s = toolSeconds(markedStart);
         if (s <= 0)
             return first;
         return times.atOrBefore(s).value_or(first);

@@ -103,8 +103,8 @@ TEST(CutPlannerTest, DisplayTextsOfTheNineFamilies)
          "/usr/libexec/trimvale/trimvale-rmeditor -i ~tmpS001.rm -i ~tmpS002.rm  -o \"/out/t.rm\""
          " -t \"\" -a \"\" -c \"\" -q \"\" -C \"\" -R 1"},
         {"/m/a.wmv", 100, {{0.5f, 10}, {95, 99.6f}},
-         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS001.wmv -start 00:00.00 -stop 00:11.00 -a ~tmpS.lst",
-         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS002.wmv -start 01:34.00 -stop 01:40.00 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS001.wmv -start 00:00.50 -stop 00:10.00 -a ~tmpS.lst",
+         "/usr/libexec/trimvale/tool1 -i \"/m/a.wmv\" -y -o ~tmpS002.wmv -start 01:35.00 -stop 01:39.60 -a ~tmpS.lst",
          "/usr/libexec/trimvale/tool1 -i ~tmpS001.wmv -i ~tmpS002.wmv  -y -o \"/out/t.wmv\" -a ~tmpS.lst"},
         {"/m/a.wma", 100, {{0.5f, 10}, {95, 99.6f}},
          "/usr/libexec/trimvale/tool1 -i \"/m/a.wma\" -y -o ~tmpS001.wma -start 00:00.50 -stop 00:10.00 -a ~tmpS.lst",

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // MPEG-1 program stream: a key frame every 1.2 s.
         Case{"mpg", {"-c:v", "mpeg1video", "-g", "30", "-b:v", "800k"}, {"-c:a", "mp2"}, {5.5, 2.0}},
-        // Windows Media: the start goes to the tool a second early, so the key frame before that.
+        // Windows Media: the key frame at or before the marked start itself.
         Case{"wmv", {"-c:v", "wmv2", "-g", "40"}, {"-c:a", "wmav2"}, {5.5, 2.9}},
         Case{"rm", {"-c:v", "rv20", "-g", "40", "-b:v", "500k"}, {"-c:a", "ac3"}, {5.5, 7.0}},
         Case{"ogm", {}, {}, {5.5, 3.1}}),

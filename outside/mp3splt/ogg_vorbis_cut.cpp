@@ -6,7 +6,8 @@
 // to the source's time line. The part takes the packet before the first one whose output reaches
 // past the start (to prime the decoder) through the first packet whose output reaches the end;
 // its granule positions are the counts less the primer's, and its last page carries the asked end,
-// which tells decoders to drop what the last block holds beyond it.
+// which tells decoders to drop what the last block holds beyond it. The part begins at the block
+// boundary nearest the asked start, so it starts at most half a block early or late.
 #include "ogg_vorbis_cut.h"
 
 #include <ogg/ogg.h>
@@ -217,6 +218,10 @@ Result cutVorbis(const std::string& source, double startSeconds, double endSecon
     // first: the first audio packet whose output reaches past the start; it needs the one before.
     size_t first = 1;
     while (first < line.ends.size() && line.ends[first] <= start) ++first;
+    // The part starts at the block boundary nearest the start: at most half a block away.
+    if (first + 1 < line.ends.size() && line.ends[first] < end &&
+        line.ends[first] - start < start - line.ends[first - 1])
+        ++first;
     size_t last = first;
     while (last + 1 < line.ends.size() && line.ends[last] < end) ++last;
     const size_t primer = first - 1;

@@ -12,8 +12,8 @@ struct Result {
 };
 
 // Writes the stretch [startSeconds, endSeconds) of the first Vorbis stream of `source` into
-// `target` (created or replaced). The part starts at the block boundary at or before the start
-// (at most one Vorbis block early) and its last page's granule position ends it at the asked end
+// `target` (created or replaced). The part starts at the block boundary nearest the start (at
+// most half a Vorbis block away) and its last page's granule position ends it at the asked end
 // (or the source's end when that comes first). Every comment of the source is kept.
 Result cutVorbis(const std::string& source, double startSeconds, double endSeconds, const std::string& target);
 

@@ -99,8 +99,9 @@ TEST_F(Mp3spltRole, OggVorbisPartsLastTheAskedStretchWithEveryComment) {
     const std::string source = media.file("pages.ogg");
     const double length = probeDuration(source);
     ASSERT_NEAR(length, 4.0, 0.05);
-    // A Vorbis block yields at most 1,024 samples at this rate: the start lands at most that early.
-    constexpr double kBlock = 1024.0 / 44100;
+    // A Vorbis packet yields at most 1,024 samples here: the part starts at the packet boundary
+    // nearest the asked start, at most half that away; its end is exact.
+    constexpr double kHalfBlock = 512.0 / 44100;
     struct Case {
         const char* start;
         const char* end;
@@ -118,8 +119,7 @@ TEST_F(Mp3spltRole, OggVorbisPartsLastTheAskedStretchWithEveryComment) {
         const std::string part = work.file("~tmpS001.ogg");
         EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{"~tmpS001.ogg"});
         EXPECT_EQ(decoderComplaints(part), "");
-        EXPECT_GE(probeDuration(part), c.seconds - 0.001);
-        EXPECT_LE(probeDuration(part), c.seconds + kBlock);
+        EXPECT_NEAR(probeDuration(part), c.seconds, kHalfBlock + 0.001);
         EXPECT_EQ(streamTag(part, "title"), "Tagged");
         const std::string description = streamTag(part, "comment");
         EXPECT_TRUE(description == note) << "the long comment holds " << description.size() << " characters";
@@ -127,7 +127,7 @@ TEST_F(Mp3spltRole, OggVorbisPartsLastTheAskedStretchWithEveryComment) {
     }
 }
 
-TEST_F(Mp3spltRole, OggVorbisPartsJoinTheToneWhereItWasCut) {
+TEST_F(Mp3spltRole, AnOggVorbisPartHoldsTheSoundOfItsStretch) {
     // The parts of the 440 Hz then 880 Hz tone hold the tone of the stretch asked for.
     std::string source = encode("in.ogg", {"-c:a", "libvorbis"});
     ASSERT_EQ(role({"-n", source, "00.08.00", "00.12.00", "-o", "~tmpS001.ogg"}).exitCode, 0);

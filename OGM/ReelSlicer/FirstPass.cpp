@@ -1,6 +1,7 @@
 // First pass of the cutter: counts every stream's page bytes and indexes the video stream frame by frame.
 #include "FirstPass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -11,6 +12,22 @@
 
 namespace {
 const char* mod() { return slicer::main_module(); }
+
+// A stream's kind told by its first packet, in words.
+std::string kind_of(const ogg_packet& first) {
+  const unsigned char* p = first.packet;
+  if (!p || first.bytes <= 0) return "unknown";
+  if (first.bytes >= 7 && p[0] == 1 && std::memcmp(p + 1, "vorbis", 6) == 0) return "Vorbis audio";
+  if (first.bytes >= 7 && p[0] == 0x80 && std::memcmp(p + 1, "theora", 6) == 0) return "Theora video";
+  if (first.bytes >= 7 && std::memcmp(p, "OpusHead", std::min<long>(8, first.bytes)) == 0) return "Opus audio";
+  if (first.bytes >= 5 && std::memcmp(p + 1, "FLAC", 4) == 0) return "FLAC audio";
+  if ((p[0] & 7) == 1 && first.bytes > 56) {
+    for (const char* type : {"video", "audio", "text"})
+      if (std::strncmp(reinterpret_cast<const char*>(p) + 1, type, std::strlen(type)) == 0)
+        return std::string("Ogg Media ") + type;
+  }
+  return "unknown";
+}
 }  // namespace
 
 ogm_track::~ogm_track() {
@@ -24,6 +41,12 @@ ogm_track* FirstPass::find_track(uint32_t serial) {
 }
 
 int64_t FirstPass::all_bytes() const { return bytes_; }
+
+std::string FirstPass::stream_kinds() const {
+  std::string text;
+  for (const auto& k : kinds_) text += (text.empty() ? "" : ", ") + k;
+  return text.empty() ? "none" : text;
+}
 
 void FirstPass::run(InputStream& input, int64_t progress_step) {
   static const char* const op = "get_next_page";
@@ -90,7 +113,11 @@ void FirstPass::process_header_page(ogg_page* page) {
     raise_abort(op, mod(), __LINE__);
   }
   ogg_packet first;
-  if (ogg_stream_packetout(&t.state, &first) != 1) return;
+  if (ogg_stream_packetout(&t.state, &first) != 1) {
+    kinds_.push_back("unknown");
+    return;
+  }
+  kinds_.push_back(kind_of(first));
   stream_header header;
   if ((first.packet[0] & 7) == 1 && first.bytes > 56 && std::strncmp(reinterpret_cast<const char*>(first.packet) + 1, "video", 5) == 0 &&
       stream_header::from_packet(first, &header)) {

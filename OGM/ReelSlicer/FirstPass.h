@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "InputStream.h"
@@ -46,6 +47,9 @@ class FirstPass {
   int32_t total_frames() const { return total_frames_; }
   double end_time() const { return end_time_; }
   void release_frames() { std::vector<video_frame>().swap(frames_); }
+  // What the input's streams are, in order of first pages ("Vorbis audio, Ogg Media text"), for
+  // reports; "none" without streams.
+  std::string stream_kinds() const;
 
  private:
   void process_header_page(ogg_page* page);
@@ -66,4 +70,5 @@ class FirstPass {
   int32_t total_frames_ = 0;
   double end_time_ = 0.0;
   int64_t bytes_ = 0;  // running total of header and body bytes of every track
+  std::vector<std::string> kinds_;  // one per stream, order of first pages
 };

@@ -30,11 +30,15 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
     SlicerOptions::print_usage(program);
     raise_event(op, mod(), -1, "No input file specified");
   }
+  const int64_t input_size = options.input->size();
+  // "-n N" without a size asks for N parts: the size split then aims at parts of equal size, and
+  // the part limit gives the last one what is left after the key frame before each cut.
+  if (!options.list_mode && options.split_size <= 0 && options.max_parts > 1 && input_size > 0)
+    options.split_size = (input_size + options.max_parts - 1) / options.max_parts;
   if (!options.list_mode && options.split_size <= 0) {
     SlicerOptions::print_usage(program);
     raise_event(op, mod(), -1, "No valid split size specified");
   }
-  const int64_t input_size = options.input->size();
   if (options.split_size > 0 && options.split_size >= input_size) {
     report_status(mod(), "Size of %s (%" PRId64 ") is already below your split size (%" PRId64 ").\n",
                   options.input_name.c_str(), input_size, options.split_size);
@@ -54,7 +58,12 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
   FirstPass pass;
   pass.run(*options.input, progress_step);
   if (pass.frames().empty()) {
-    report_error(op, mod(), __LINE__, "No video frame found in %s: there is nothing to cut at\n", options.input_name.c_str());
+    // Parts begin at key frames of an Ogg Media video stream; a file without one (an Ogg Vorbis
+    // song, say) has no frame to start a part at.
+    report_error(op, mod(), __LINE__,
+                 "No video frame found in %s: its streams (%s) hold no Ogg Media video, whose key frames every "
+                 "part starts at. Audio-only Ogg files are cut by time with trimvale-mp3splt\n",
+                 options.input_name.c_str(), pass.stream_kinds().c_str());
     raise_abort(op, mod(), __LINE__);
   }
   CutPointPlanner planner(options, pass, input_size);

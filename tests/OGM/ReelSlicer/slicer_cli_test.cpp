@@ -40,6 +40,7 @@ TEST_F(SlicerCli, RefusedCommandLines) {
       {{"-s", "10K"}, "Error in main (ReelSlicer) : No input file specified\n", true},
       {{"movie.ogm"}, "Error in main (ReelSlicer) : No valid split size specified\n", true},
       {{"-s", "0", "movie.ogm"}, "No valid split size specified\n", true},
+      {{"-n", "1", "movie.ogm"}, "No valid split size specified\n", true},
   };
   for (const row& r : rows) {
     const auto res = slicertest::run_slicer(r.args, dir.path());
@@ -148,6 +149,9 @@ TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
   const auto none = slicertest::run_slicer({"-s", "10K", "audio.ogm"}, dir.path());
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("No video frame found in audio.ogm"), std::string::npos) << none.err;
+  // The refusal says what the file holds and where such files are cut.
+  EXPECT_NE(none.err.find("its streams (Vorbis audio) hold no Ogg Media video"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("cut by time with trimvale-mp3splt"), std::string::npos) << none.err;
 }
 
 TEST_F(SlicerCli, TwoVideoStreamsAreRefusedWhateverTheirSerials) {

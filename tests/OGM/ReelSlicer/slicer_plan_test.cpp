@@ -119,6 +119,27 @@ TEST_F(SlicerPlan, PartLimitLeavesTheRestToTheLastPart) {
   EXPECT_NE(r.out.find(frames_kept(250 - ends[1].frame)), std::string::npos) << r.out;
 }
 
+TEST_F(SlicerPlan, APartCountAloneSplitsIntoThatManyParts) {
+  for (long n : {2, 3, 5}) {
+    SCOPED_TRACE(n);
+    const auto r = plan({"-n", std::to_string(n)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto ends = part_ends(r.out);
+    ASSERT_EQ(ends.size(), static_cast<size_t>(n - 1)) << r.out;
+    EXPECT_NE(r.out.find(last_part(n)), std::string::npos) << r.out;
+    // Each part ends at the last key frame before an n-th of the file: the parts before the last
+    // take at least an n-th of the frames less one key frame interval (25 frames) each.
+    long previous = 0;
+    for (const auto& e : ends) {
+      EXPECT_GE(e.frames, 250 / n - 25) << r.out;
+      EXPECT_LE(e.frames, 250 / n + 25) << r.out;
+      previous = e.frame;
+    }
+    // The last part holds the rest: about an n-th as well.
+    EXPECT_GE(250 - previous, 250 / n - 25) << r.out;
+  }
+}
+
 TEST_F(SlicerPlan, TooSmallSplitSizeAborts) {
   const auto r = plan({"-s", "5K"});
   EXPECT_EQ(r.exitCode, 1);

@@ -62,6 +62,11 @@ void considerChunk(RawFile& file, const std::uint8_t* chunk, std::int64_t pos, s
     const std::uint32_t size = getLe32(chunk + 4);
     if (!keptId(id) || size > kMaxKeptChunk || (length >= 0 && pos + 8 + size > length))
         return;
+    std::uint64_t held = 0;
+    for (const KeptChunk& k : layout.kept)
+        held += k.size;
+    if (held + size > kMaxKeptTotal)
+        return;
     if (std::memcmp(id, "LIST", 4) == 0) {
         char type[4];
         if (size < 4 || file.readFull(type, 4) != 4 || std::memcmp(type, "INFO", 4) != 0)
@@ -149,7 +154,10 @@ std::string WavFormat::describe() const {
     char text[64];
     switch (coding()) {
     case SampleCoding::Pcm:
-        std::snprintf(text, sizeof text, "%u-bit PCM", bitsPerSample);
+        if (validBits != 0 && validBits != bitsPerSample)
+            std::snprintf(text, sizeof text, "%u-bit PCM in %u bits", validBits, bitsPerSample);
+        else
+            std::snprintf(text, sizeof text, "%u-bit PCM", bitsPerSample);
         break;
     case SampleCoding::Float:
         std::snprintf(text, sizeof text, "%u-bit floating point", bitsPerSample);

@@ -43,7 +43,7 @@ struct WavFormat {
     // The body of the format chunk written for this format: 16 bytes for plain PCM, otherwise the
     // body as read (the extensible fields kept), with the 16 standard fields from this object.
     std::vector<std::uint8_t> outputBody() const;
-    // "24-bit PCM", "32-bit floating point", "4-bit compressed (format 0x0002)".
+    // "24-bit PCM", "20-bit PCM in 24 bits", "32-bit floating point", "compressed, format 0x0002".
     std::string describe() const;
 };
 
@@ -63,8 +63,10 @@ struct KeptChunk {
 };
 
 inline constexpr std::uint32_t kMaxFormatBody = 1024;
-// Larger metadata chunks (a picture tag of many megabytes) are left behind rather than held.
+// Larger metadata chunks (a picture tag of many megabytes) are left behind rather than held,
 inline constexpr std::uint32_t kMaxKeptChunk = 16u << 20;
+// and so is every chunk beyond this many bytes of them in all.
+inline constexpr std::uint64_t kMaxKeptTotal = 64u << 20;
 
 struct WavLayout {
     WavFormat format;

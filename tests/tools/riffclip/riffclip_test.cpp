@@ -372,6 +372,26 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
     }
 }
 
+// A data chunk that promises more than the file holds: the clip declares the whole frames it
+// copied, in the head that carries the format and the tags.
+TEST(RiffclipFormats, ADataChunkLongerThanTheFileDeclaresWhatFollowsTheTags) {
+    const WavSpec pcm24ext{1, 2, 8000, 24, 16, true, 24, 3};
+    const std::string info = listInfo({{"INAM", "Tide"}});
+    const std::string samples = patternBytes(1000 * 6 + 4, 9);   // 1,000 frames and a part
+    TempDir dir;
+    writeFile(dir.file("in.wav"),
+              riffWave({fmtChunk(pcm24ext), info, chunkWithSize("data", 8000 * 6, samples)}));
+    ProcessResult r = riffclip(dir, {"in.wav", "out.wav", "-start", "0.1", "-end", "1"});
+    EXPECT_EQ(r.exitCode, 1);
+    // 0.1 in single precision is a little above 0.1: frame 800.
+    const std::string expected = riffWave({fmtChunk(pcm24ext), chunk("fact", le32(200)), info,
+                                           chunk("data", samples.substr(800 * 6, 200 * 6))});
+    const std::string got = readFile(dir.file("out.wav"));
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(probeWav(dir.file("out.wav")).complaints, "");
+}
+
 // Compressed data cannot be cut at frames: the clip is refused before any output exists.
 TEST(RiffclipFormats, RefusesCompressedDataWithoutWritingAnything) {
     WavSpec adpcm{2, 1, 8000, 4, 20};

@@ -363,6 +363,9 @@ TEST(RiffjoinFormats, RefusesDifferentFormatsAndCompressedDataLeavingNothing) {
         {"other bits", canonicalWav({1, 2, 44100, 24}, patternBytes(600, 6)),
          "'bad.wav' (44100 Hz, 2 channels, 24-bit PCM) differs in format from " + first +
              ": nothing merged\n"},
+        {"fewer valid bits", canonicalWav({1, 2, 44100, 16, 16, true, 12, 3}, patternBytes(400, 6)),
+         "'bad.wav' (44100 Hz, 2 channels, 12-bit PCM in 16 bits) differs in format from " + first +
+             ": nothing merged\n"},
         {"floating point", canonicalWav({3, 1, 44100, 32}, patternBytes(400, 6)),
          "'bad.wav' (44100 Hz, 1 channels, 32-bit floating point) differs in format from " +
              first + ": nothing merged\n"},

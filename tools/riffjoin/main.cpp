@@ -7,7 +7,8 @@
 //
 // Exit status:
 //   the number of inputs skipped, at most 254 (0 when every input was merged, or when the usage
-//        was asked for with -h or --help);
+//        was asked for with -h or --help); when every input named was skipped, a named output
+//        is removed;
 //   1    nothing merged: the output cannot be created or its first header written, an input is
 //        the output itself, or an input is compressed or differs in format from the first;
 //   255  writing the merged data failed (a full disk): a named output is removed; standard
@@ -328,6 +329,13 @@ int main(int argc, char** argv) {
             return writeFailed(out, out.writeError);
         if (m == Merge::Failed)
             ++failures;
+    }
+    // Inputs were named and every one of them failed: a named output would hold a header and no
+    // samples of any of them, so it is not left to be taken for their join.
+    if (!inputs.empty() && failures == static_cast<int>(inputs.size()) && !out.name.empty()) {
+        out.discard();
+        std::fprintf(stderr, "No input merged: '%s' removed\n", out.name.c_str());
+        return std::min(failures, kMostFailures);
     }
     if (out.rewriteHeader && out.file.seek(0) && !out.writeHeader(out.totalFrames))
         return writeFailed(out, errno);

@@ -143,6 +143,35 @@ TEST(RiffjoinInputs, FailuresAreCountedAndSkipped) {
     }
 }
 
+// When every input named fails, the named output holds nothing of them and is not left behind;
+// standard output gets the header of an empty WAV.
+TEST(RiffjoinInputs, NoOutputIsLeftWhenEveryInputFails) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string stdoutFile;
+        int status;
+    } cases[] = {
+        {"two failures, named output", {"missing.wav", "text.wav", "out.wav"}, "", 2},
+        {"an empty data chunk, named output", {"empty.wav", "out.wav"}, "", 1},
+        {"standard output", {"missing.wav", "text.wav", "-"}, "std.wav", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("text.wav"), std::string(100, 'a'));
+        writeFile(dir.file("empty.wav"), canonicalWav(kStereo, ""));
+        ProcessResult r = riffjoin(dir, c.args, c.stdoutFile.empty() ? "" : dir.file(c.stdoutFile));
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+        if (c.stdoutFile.empty()) {
+            EXPECT_NE(r.err.find("No input merged: 'out.wav' removed\n"), std::string::npos) << r.err;
+        } else {
+            EXPECT_TRUE(readFile(dir.file(c.stdoutFile)) == sized(kStereo, 0));
+        }
+    }
+}
+
 TEST(RiffjoinInputs, ADataSizeCutShortCountsAsNoFramesAndNoFailure) {
     TempDir dir;
     writeInputs(dir, false);

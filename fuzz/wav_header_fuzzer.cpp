@@ -70,6 +70,25 @@ void join(const WavLayout& layout) {
     (void)riffjoin::joinHeader(head, riffjoin::kUnknownFrames);
 }
 
+// The tag chunks the tools carry: read whole, written into a head before the data chunk, and
+// found again there by the same walk.
+void keptChunks(RawFile& in, const WavLayout& layout) {
+    std::vector<std::uint8_t> kept;
+    if (!readKeptChunks(in, layout, kept))
+        return;
+    shiftBextTimeReference(kept, layout.dataSize);
+    const WavHead head(layout.format, kept);
+    const std::vector<std::uint8_t> header = head.bytes(head.riffSizeFor(layout.dataSize), layout.dataSize);
+    FUZZ_CHECK(header.size() == head.size());
+    fuzz::MemoryFile written(header.data(), header.size());
+    RawFile again;
+    FUZZ_CHECK(again.openRead(written.path()));
+    WavLayout back;
+    FUZZ_CHECK(scanWav(again, back) == WavScan::Ok);
+    FUZZ_CHECK(back.dataOffset == std::int64_t(header.size()) && back.dataSize == layout.dataSize);
+    FUZZ_CHECK(back.kept.size() == layout.kept.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_CHECK(layout.dataOffset >= 44 && layout.dataOffset <= std::int64_t(size - 8));
     join(layout);
+    keptChunks(in, layout);
     // riffclip refuses these before planning
     if (layout.format.blockAlign == 0 || layout.format.coding() == SampleCoding::Compressed)
         return 0;

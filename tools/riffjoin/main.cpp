@@ -62,8 +62,9 @@ void printUsage() {
                  "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n");
     std::fprintf(stderr,
                  "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
-                 "be created, is also an input or its header cannot be written; 255 when writing the\n"
-                 "merged data failed (a named output is removed).\n");
+                 "be created, is also an input or its header cannot be written, or when an input is\n"
+                 "compressed or differs in format from the first (nothing is merged); 255 when writing\n"
+                 "the merged data failed (a named output is removed).\n");
 }
 
 bool isHelp(const char* arg) {

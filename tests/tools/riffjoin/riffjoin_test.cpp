@@ -86,8 +86,9 @@ TEST(RiffjoinOutput, UsageWithoutArguments) {
     EXPECT_EQ(r.err, "Riffjoin v0.2\nUsage: riffjoin <files> [outwav]\n"
                      "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n"
                      "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
-                     "be created, is also an input or its header cannot be written; 255 when writing the\n"
-                     "merged data failed (a named output is removed).\n");
+                     "be created, is also an input or its header cannot be written, or when an input is\n"
+                     "compressed or differs in format from the first (nothing is merged); 255 when writing\n"
+                     "the merged data failed (a named output is removed).\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -436,7 +437,8 @@ TEST(RiffjoinUsage, HelpPrintsTheUsageAndWritesNothing) {
         writeFile(dir.file("a.wav"), canonicalWav(kStereo, kA));
         ProcessResult r = riffjoin(dir, args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err.rfind("Riffjoin v0.2\nUsage: riffjoin <files> [outwav]\n", 0), 0u) << r.err;
+        // The usage that a run without arguments prints.
+        EXPECT_EQ(r.err, riffjoin(dir, {}).err);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(folderListing(dir.path()), std::vector<std::string>{"a.wav"});
     }

@@ -172,8 +172,8 @@ void Packetizer::packet_in(ogg_packet* p) {
     return;
   }
   ogg_stream_packetin(&stream_, p);
-  // Header packets have bit 0 of their first byte set, OGM and Vorbis alike.
-  if (!ogm_is_header(*p)) ++data_in_part_;
+  // Header packets have bit 0 of their first byte set, OGM and Vorbis alike; Theora's bit 7.
+  if (theora_ ? !theora_is_header(*p) : !ogm_is_header(*p)) ++data_in_part_;
 }
 
 // Readers refuse an empty packet where a stream ends (an OGM packet must begin with its flag byte),
@@ -227,12 +227,13 @@ void Packetizer::add_page(const ogg_page* page) {
       mp->time_us = page_count_ == 1 ? start_time_us_ : last_end_us_;
       // A page on which no packet ends (granule -1) keeps the running end time.
       if (granule > 0) {
-        last_end_us_ = granule_to_us(granule, g0_, time_unit_, samples_per_unit_);
+        const int64_t linear = theora_ ? theora_frame_index(granule, theora_params_) : granule;
+        last_end_us_ = granule_to_us(linear, g0_, time_unit_, samples_per_unit_);
         if (!page_start_time_) mp->time_us = last_end_us_;
       }
     }
     mp->first = page_count_ == 0;
-    mp->starts_header = !ogg_page_continued(page) && page->body_len > 0 && (page->body[0] & 1);
+    mp->starts_header = !ogg_page_continued(page) && page->body_len > 0 && (page->body[0] & (theora_ ? 0x80 : 1));
     try {
       pending_.push_back(std::move(mp));
     } catch (const std::bad_alloc&) {

@@ -84,6 +84,13 @@ class Packetizer {
   bool is_text() const { return text_; }
   // A Vorbis stream's packets have no OGM first byte (set by the reader that knows the stream kind).
   void set_vorbis(bool vorbis) { vorbis_ = vorbis; }
+  // A Theora stream: its headers have bit 7 set, an empty packet is a repeated frame, and a page's
+  // time comes from the frame index its granule (key frame and offset) stands for.
+  void set_theora(const theora_params& t) {
+    theora_ = true;
+    theora_params_ = t;
+    vorbis_ = true;  // no OGM first byte either
+  }
   bool holds_packet() const { return held_; }
   int64_t packet_count() const { return packet_count_; }
   int64_t page_count() const { return page_count_; }
@@ -121,6 +128,8 @@ class Packetizer {
   bool bos_pending_ = true;
   bool text_;
   bool vorbis_ = false;
+  bool theora_ = false;
+  theora_params theora_params_{};
   bool page_start_time_;
   ogg_stream_state stream_{};
   bool stream_ok_ = false;

@@ -350,6 +350,20 @@ void Reader::identify_streams() {
                   static_cast<int32_t>(vi.bitrate_nominal / 8));
       record->rate = static_cast<double>(vi.rate);
       report_status(mod, "new Packetizer created (handling Vorbis stream %u in file %s)\n", serial, file);
+    } else if (theora_params t; has_packet && theora_from_packet(first, &t)) {
+      record->set_kind(kind_theora);
+      record->theora = t;
+      // A made-up stream header gives the packetizer its time base: one frame lasts
+      // denominator / numerator seconds.
+      stream_header& h = record->header;
+      h.size = 56;
+      h.time_unit = 10000000 * t.fps_denominator;
+      h.samples_per_unit = t.fps_numerator;
+      h.default_len = 1;
+      h.buffersize = static_cast<int32_t>(page_buffer_.size());
+      h.set_video(t.width, t.height);
+      record->rate = static_cast<double>(t.fps_numerator) / static_cast<double>(t.fps_denominator);
+      report_status(mod, "new Packetizer created (handling Theora stream %u in file %s)\n", serial, file);
     } else if (has_packet && first.bytes >= 142 && std::memcmp(first.packet + 1, kDshowMagic, 35) == 0) {
       report_warning(op, mod, __LINE__, "Ogg/Ogm file %s contains old file struture, dropped\n", file);
       ignored_serials_.insert(serial);
@@ -393,6 +407,7 @@ void Reader::identify_streams() {
       throw;
     }
     packetizer->set_vorbis(record->kind == kind_vorbis);
+    if (record->kind == kind_theora) packetizer->set_theora(record->theora);
     packetizer_mesh* node = add_packetizer(serial, std::move(packetizer), std::move(record), text);
     prepare_packet(node, &first);
     ogg_packet more;

@@ -127,3 +127,24 @@ double granule_to_us(int64_t granule, int64_t g0, int64_t time_unit, int64_t sam
   return (static_cast<double>(granule) + 1.0 - static_cast<double>(g0)) * static_cast<double>(time_unit) /
          (static_cast<double>(samples_per_unit) * 10.0);
 }
+
+bool theora_from_packet(const ogg_packet& p, theora_params* out) {
+  const unsigned char* b = p.packet;
+  if (!b || p.bytes < 42 || b[0] != 0x80 || std::memcmp(b + 1, "theora", 6) != 0) return false;
+  auto be = [b](int at, int bytes) {
+    int64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | b[at + i];
+    return v;
+  };
+  theora_params t;
+  const int version = static_cast<int>(be(7, 3));
+  t.width = static_cast<int32_t>(be(14, 3));
+  t.height = static_cast<int32_t>(be(17, 3));
+  t.fps_numerator = be(22, 4);
+  t.fps_denominator = be(26, 4);
+  t.shift = ((b[40] & 0x03) << 3) | (b[41] >> 5);
+  t.bias = version >= 0x030201 ? 1 : 0;
+  if (t.fps_numerator <= 0 || t.fps_denominator <= 0 || t.shift > 31) return false;
+  *out = t;
+  return true;
+}

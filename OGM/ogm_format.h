@@ -20,7 +20,34 @@ enum stream_kind : int {
   kind_vorbis = 0x2001,
   kind_audio = 0x2002,
   kind_text = 0x3001,
+  kind_theora = 0x1002,  // Theora video: three headers of its own, granules of key frame and offset
 };
+
+// Theora, from its identification header (the first packet: 0x80 "theora"). A data packet is a
+// frame (an empty one repeats the frame before); a key frame's first byte has bit 0x40 clear. A
+// frame's granule is (key frame number << shift) | frames since that key frame, the key frame
+// numbered from `bias` (1 from bitstream version 3.2.1 on, so a granule counts frames up to the
+// end of its own; 0 before).
+struct theora_params {
+  int shift = 0;
+  int bias = 0;
+  int64_t fps_numerator = 0;
+  int64_t fps_denominator = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+// False when the packet is not a Theora identification header or its frame rate is not positive.
+bool theora_from_packet(const ogg_packet& p, theora_params* out);
+inline bool theora_is_header(const ogg_packet& p) { return p.bytes > 0 && (p.packet[0] & 0x80); }
+inline bool theora_is_keyframe(const ogg_packet& p) { return p.bytes > 0 && !(p.packet[0] & 0xC0); }
+// Frame index (from 0) and the index of its key frame, of a granule.
+inline int64_t theora_key_index(int64_t granule, const theora_params& t) { return (granule >> t.shift) - t.bias; }
+inline int64_t theora_frame_index(int64_t granule, const theora_params& t) {
+  return theora_key_index(granule, t) + (granule & ((int64_t{1} << t.shift) - 1));
+}
+inline int64_t theora_granule(int64_t frame, int64_t key, const theora_params& t) {
+  return ((key + t.bias) << t.shift) | (frame - key);
+}
 
 // First byte of an OGM packet.
 constexpr unsigned char ogm_header_flag = 0x01;  // bit 0: a header packet

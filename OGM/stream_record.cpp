@@ -16,15 +16,31 @@ stream_record::~stream_record() {
 
 void stream_record::set_kind(stream_kind k) {
   kind = k;
-  start_granule = (k == kind_video || k == kind_text) ? 0 : 1;
+  start_granule = (k == kind_video || k == kind_theora || k == kind_text) ? 0 : 1;
   // Video frame n carries granule n, so its counter starts one below the first frame; audio counts
   // samples from 0; text is stamped with its start.
   current_granule = k == kind_text ? 0 : start_granule - 1;
   previous_blocksize = 0;
+  theora_frame = -1;
+  theora_key = 0;
 }
 
 bool stream_record::stamp_packet(ogg_packet* packet) {
   packet->granulepos = granule_in_range(packet->granulepos);
+  if (kind == kind_theora) {
+    if (theora_is_header(*packet)) return false;
+    if (packet->granulepos >= 0) {
+      theora_key = theora_key_index(packet->granulepos, theora);
+      theora_frame = theora_frame_index(packet->granulepos, theora);
+    } else {
+      // Every packet is one frame; a key frame restarts the offset.
+      ++theora_frame;
+      if (theora_is_keyframe(*packet) || theora_key > theora_frame) theora_key = theora_frame;
+      packet->granulepos = theora_granule(theora_frame, theora_key, theora);
+    }
+    current_granule = packet->granulepos;
+    return false;
+  }
   if (packet->granulepos != -1 && kind != kind_text) {
     current_granule = packet->granulepos;
     if (kind == kind_vorbis) {

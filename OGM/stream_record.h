@@ -45,7 +45,10 @@ struct stream_record {
   int64_t cut_granule = std::numeric_limits<int64_t>::max();
   int64_t start_granule = 1;       // 1 for audio, Vorbis, unknown; 0 for video and text
   int64_t base_granule = 0;        // granule of the current part's start (the cutter's)
-  bool part_ended = false;         // the cutter has ended the stream's current part (until the switch)
+  bool part_ended = false;
+  theora_params theora{};        // Theora: from the identification header
+  int64_t theora_frame = -1;       // Theora: index of the last frame stamped
+  int64_t theora_key = 0;          // Theora: index of its key frame         // the cutter has ended the stream's current part (until the switch)
 
   // Time in ms at the end of granule g: (g - start granule + 1) / rate x 1000, in double precision.
   double end_ms(int64_t g) const {

@@ -118,6 +118,21 @@ void FirstPass::process_header_page(ogg_page* page) {
     return;
   }
   kinds_.push_back(kind_of(first));
+  theora_params theora;
+  if (theora_from_packet(first, &theora)) {
+    if (has_video_) {
+      report_error(op, mod(), __LINE__, "Sorry but the program found at least 2 video streams!\nThere can be only one!\n");
+      raise_abort(op, mod(), __LINE__);
+    }
+    video_serial_ = serial;
+    has_video_ = true;
+    theora_ = true;
+    fps_ = static_cast<double>(theora.fps_numerator) / static_cast<double>(theora.fps_denominator);
+    t.current_granule = -1;
+    t.start_granule = 0;
+    index_packets(t);
+    return;
+  }
   stream_header header;
   if ((first.packet[0] & 7) == 1 && first.bytes > 56 && std::strncmp(reinterpret_cast<const char*>(first.packet) + 1, "video", 5) == 0 &&
       stream_header::from_packet(first, &header)) {
@@ -175,9 +190,13 @@ void FirstPass::index_packets(ogm_track& track) {
 
 void FirstPass::index_packet(ogm_track& track, const ogg_packet& packet) {
   static const char* const op = "index_packet";
-  if (packet.bytes <= 0 || (packet.packet[0] & 1)) return;
+  // Theora: headers have bit 7 set; every other packet is one frame (an empty one repeats the one
+  // before), a key frame when bit 6 is clear too. Its granule is not a frame count: frames are
+  // counted instead.
+  if (theora_ && theora_is_header(packet)) return;
+  if (!theora_ && (packet.bytes <= 0 || (packet.packet[0] & 1))) return;
   bool doubted = false;
-  const int64_t d = ogm_packet_duration(packet, fps_, &doubted);
+  const int64_t d = theora_ ? 1 : ogm_packet_duration(packet, fps_, &doubted);
   if (doubted) {
     report_warning(op, mod(), __LINE__,
                    "Packet %lld of the video stream announces %lld frames, more than %d seconds: counted as 1\n",
@@ -193,7 +212,7 @@ void FirstPass::index_packet(ogm_track& track, const ogg_packet& packet) {
   video_frame f;
   f.packet = packet.packetno;
   f.frame = total_frames_;
-  f.key = (packet.packet[0] & 8) != 0;
+  f.key = theora_ ? theora_is_keyframe(packet) : (packet.packet[0] & 8) != 0;
   f.time = time_of(track, track.current_granule);
   f.bytes = all_bytes();
   try {
@@ -201,7 +220,7 @@ void FirstPass::index_packet(ogm_track& track, const ogg_packet& packet) {
   } catch (const std::bad_alloc&) {
     raise_event(op, mod(), __LINE__, "Could not create a video_frame structure");
   }
-  const int64_t granule = granule_in_range(packet.granulepos);
+  const int64_t granule = theora_ ? -1 : granule_in_range(packet.granulepos);
   if (granule == -1)
     track.current_granule = granule_add(track.current_granule, d);
   else

@@ -66,6 +66,7 @@ class FirstPass {
   stream_header video_header_{};
   uint32_t video_serial_ = 0;
   bool has_video_ = false;
+  bool theora_ = false;  // the video stream is Theora
   double fps_ = 0.0;
   int32_t total_frames_ = 0;
   double end_time_ = 0.0;

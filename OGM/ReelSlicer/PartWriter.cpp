@@ -164,8 +164,14 @@ std::optional<packet_copy> PartWriter::adjust(const ogg_packet& packet, const cu
 void PartWriter::send_header_packets(const cut_point* at) {
   static const char* const op = "send_header_packets";
   if (!reader_) return;
+  // The packets that begin a stream: OGM stream headers and Vorbis identification headers have
+  // (first byte & 7) = 1; a Theora stream begins with its identification header, 0x80.
+  const auto begins_stream = [](const stored_header& h) {
+    if (h.info.kind == kind_theora) return h.packet->packetno == 0;
+    return (h.packet->packet[0] & 7) == 1;
+  };
   for (stored_header& h : headers_) {
-    if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) != 1) continue;
+    if (h.packet->bytes <= 0 || !begins_stream(h)) continue;
     packetizer_mesh* node = reader_->find(h.info.serial);
     if (!node) {
       report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %u\n", h.info.serial);
@@ -176,7 +182,7 @@ void PartWriter::send_header_packets(const cut_point* at) {
   }
   write_pending();
   for (stored_header& h : headers_) {
-    if (h.packet->bytes <= 0 || (h.packet->packet[0] & 7) == 1) continue;
+    if (h.packet->bytes <= 0 || begins_stream(h)) continue;
     packetizer_mesh* node = reader_->find(h.info.serial);
     if (!node) {
       report_warning(op, mod(), __LINE__, "Could not retrieve the Packetizer handling stream %u\n", h.info.serial);
@@ -184,7 +190,7 @@ void PartWriter::send_header_packets(const cut_point* at) {
     }
     ogg_packet* p = h.packet.get();
     std::optional<packet_copy> rewritten;
-    if ((p->packet[0] & 7) == 3) {
+    if (h.info.kind != kind_theora && (p->packet[0] & 7) == 3) {
       rewritten = adjust(*p, at);
       if (rewritten)
         p = rewritten->get();

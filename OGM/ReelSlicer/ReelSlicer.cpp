@@ -58,11 +58,11 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
   FirstPass pass;
   pass.run(*options.input, progress_step);
   if (pass.frames().empty()) {
-    // Parts begin at key frames of an Ogg Media video stream; a file without one (an Ogg Vorbis
-    // song, say) has no frame to start a part at.
+    // Parts begin at key frames of the video stream (Ogg Media or Theora); a file without one (an
+    // Ogg Vorbis song, say) has no frame to start a part at.
     report_error(op, mod(), __LINE__,
-                 "No video frame found in %s: its streams (%s) hold no Ogg Media video, whose key frames every "
-                 "part starts at. Audio-only Ogg files are cut by time with trimvale-mp3splt\n",
+                 "No video frame found in %s: its streams (%s) hold no video (Ogg Media or Theora), whose key "
+                 "frames every part starts at. Audio-only Ogg files are cut by time with trimvale-mp3splt\n",
                  options.input_name.c_str(), pass.stream_kinds().c_str());
     raise_abort(op, mod(), __LINE__);
   }

@@ -58,7 +58,8 @@ void SlicerReader::prepare_header(packetizer_mesh* node, ogg_packet* packet, boo
       fatal(op, __LINE__, "Vorbis stream indicated, but \"header\" Packet %d is invalid\n", static_cast<int>(packet->packetno));
     ++rec.vorbis_headers;
   }
-  const bool comment = (vorbis && packet->packetno == 1) || (!vorbis && packet->packetno == 1 && ogm_is_comment(*packet));
+  const bool comment = (vorbis && packet->packetno == 1) ||
+                       (!vorbis && rec.kind != kind_theora && packet->packetno == 1 && ogm_is_comment(*packet));
   if (comment) {
     std::optional<packet_copy> rewritten = writer_.adjust(*packet, current_cut());
     if (rewritten) {
@@ -79,12 +80,14 @@ void SlicerReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   const bool vorbis = rec.kind == kind_vorbis;
   if (packet->packetno == 0 && !out.on_stream_end)
     out.on_stream_end = [this](Packetizer& p) { writer_.drop_headers(p.input_serial()); };
-  const bool ogm_comment = !vorbis && packet->packetno == 1 && ogm_is_comment(*packet);
-  if (packet->packetno == 0 || (vorbis && packet->packetno <= 2) || ogm_comment) {
+  const bool theora = rec.kind == kind_theora;
+  const bool ogm_comment = !vorbis && !theora && packet->packetno == 1 && ogm_is_comment(*packet);
+  if (packet->packetno == 0 || ((vorbis || theora) && packet->packetno <= 2) || ogm_comment) {
     prepare_header(node, packet, vorbis);
     return;
   }
-  if (!vorbis && ogm_is_header(*packet)) return;  // no other header packets are carried
+  if (theora ? theora_is_header(*packet) : !vorbis && ogm_is_header(*packet))
+    return;  // no other header packets are carried
 
   stamp_packet(node, packet);
   route_packet(node, packet);
@@ -109,6 +112,12 @@ void SlicerReader::end_part(packetizer_mesh* node) {
 }
 
 int64_t SlicerReader::rebased(const stream_record& rec, int64_t granule) {
+  if (rec.kind == kind_theora && granule >= 0) {
+    // The part starts at a key frame: frame and key frame indexes both count from it.
+    const int64_t frame = std::max<int64_t>(0, theora_frame_index(granule, rec.theora) - rec.base_granule);
+    const int64_t key = std::clamp<int64_t>(theora_key_index(granule, rec.theora) - rec.base_granule, 0, frame);
+    return theora_granule(frame, key, rec.theora);
+  }
   // A stream whose time runs back across a cut (a damaged input) would give a granule below the
   // part's start: it stays at the start, as no Ogg granule of a written stream may be negative.
   return std::max<int64_t>(0, granule - rec.base_granule);

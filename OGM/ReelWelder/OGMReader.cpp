@@ -109,7 +109,8 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   }
 
   const bool vorbis = rec.kind == kind_vorbis;
-  if (packet->packetno == 0 || (vorbis && packet->packetno <= 2)) {
+  const bool theora = rec.kind == kind_theora;
+  if (packet->packetno == 0 || ((vorbis || theora) && packet->packetno <= 2)) {
     if (!reference) return;
     packet->granulepos = 0;
     if (vorbis && packet->packetno > 0) {
@@ -126,7 +127,8 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
     out.process_packet(packet, true);
     return;
   }
-  if (!vorbis && packet->packetno == 1) {
+  if (theora && theora_is_header(*packet)) return;  // no other header packets are carried
+  if (!vorbis && !theora && packet->packetno == 1) {
     if (ogm_is_comment(*packet)) {
       if (reference) process_comment_packet(node, packet);
       return;

@@ -150,7 +150,7 @@ TEST_F(SlicerCli, InputsWithoutOneVideoStream) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("No video frame found in audio.ogm"), std::string::npos) << none.err;
   // The refusal says what the file holds and where such files are cut.
-  EXPECT_NE(none.err.find("its streams (Vorbis audio) hold no Ogg Media video"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("its streams (Vorbis audio) hold no video (Ogg Media or Theora)"), std::string::npos) << none.err;
   EXPECT_NE(none.err.find("cut by time with trimvale-mp3splt"), std::string::npos) << none.err;
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "media_probe.h"
 #include "ogm_test_util.h"
 #include "run_process.h"
 #include "welder_test_util.h"
@@ -101,6 +103,94 @@ TEST(SlicerTrimJoin, SegmentsJoinInMarkingOrder) {
   EXPECT_NEAR(out.end_of(1), 6.0, 2 * 1024.0 / 44100.0);
   EXPECT_TRUE(out.monotonic(0));
   EXPECT_TRUE(out.monotonic(1));
+}
+
+
+// Theora video with Vorbis sound, as ffmpeg writes Ogg: six seconds, 25 fps, a key frame at least
+// every 12 frames.
+bool make_theora(const TempDir& dir, const std::string& name) {
+  return testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=6", "-c:v", "libtheora", "-g", "12", "-q:v", "5",
+                              "-c:a", "libvorbis", "-f", "ogg", name},
+                             dir.path());
+}
+
+// The Theora frames of a file (every packet of its Theora stream after the three headers).
+std::vector<std::string> theora_frames(const std::string& path) {
+  const auto all = ogmtest::read_packets(path);
+  for (int serial : all.serial_order) {
+    const auto& packets = all.packets.at(serial);
+    if (packets.empty() || packets[0].compare(0, 7, "\x80theora") != 0) continue;
+    return std::vector<std::string>(packets.begin() + std::min<size_t>(3, packets.size()), packets.end());
+  }
+  return {};
+}
+
+// ffprobe's video packets: (pts, key frame).
+std::vector<std::pair<double, bool>> video_packets(const std::string& path) {
+  const auto r = testsupport::runProcess(FFPROBE_PATH, {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                        "packet=pts_time,flags", "-of", "csv=p=0", path});
+  std::vector<std::pair<double, bool>> packets;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma != std::string::npos)
+      packets.emplace_back(std::stod(line.substr(0, comma)), line.compare(comma + 1, 1, "K") == 0);
+  }
+  return packets;
+}
+
+// Segments of a Theora file cut one by one (out of their order in the file) and joined: the join
+// holds every frame of every segment in that order, one frame after another, each segment from its
+// key frame, and decodes to its end; its sound lasts as long as its pictures.
+TEST(SlicerTrimJoin, TheoraSegmentsJoinInMarkingOrder) {
+  if (!fs::exists(REELSLICER_PATH)) GTEST_SKIP() << "ReelSlicer is not built (no " << REELSLICER_PATH << ")";
+  TempDir dir;
+  ASSERT_TRUE(make_theora(dir, "movie.ogm"));
+  const char* const segments[] = {"00:00:04.00 00:00:05.00", "00:00:01.00 00:00:02.50", "00:00:05.10 00:00:05.90"};
+  std::vector<std::string> args = {"-o", "joined.ogm"};
+  std::vector<std::string> frames;
+  std::vector<size_t> joints;
+  for (int k = 0; k < 3; ++k) {
+    const auto cut = testsupport::runProcess(REELSLICER_PATH, {"-f", segments[k], "movie.ogm"}, {dir.path(), ""});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    const std::string name = "seg" + std::to_string(k + 1) + ".ogm";
+    fs::rename(dir.file("movie - Part 1.ogm"), dir.file(name));
+    args.push_back(name);
+    joints.push_back(frames.size());
+    const auto own = theora_frames(dir.file(name));
+    ASSERT_FALSE(own.empty()) << name;
+    frames.insert(frames.end(), own.begin(), own.end());
+  }
+  const auto r = weldtest::run_welder(args, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("->-1"), std::string::npos) << r.out;
+  const std::string joined = dir.file("joined.ogm");
+  EXPECT_EQ(testsupport::decoderComplaints(joined), "");
+  EXPECT_TRUE(theora_frames(joined) == frames);
+  const auto packets = video_packets(joined);
+  ASSERT_EQ(packets.size(), frames.size());
+  for (size_t i = 0; i < packets.size(); ++i) EXPECT_NEAR(packets[i].first, i * 0.04, 1e-3) << "frame " << i;
+  for (size_t j : joints) EXPECT_TRUE(packets[j].second) << "frame " << j << " starts a segment";
+  const auto out = weldtest::probe(joined);
+  ASSERT_TRUE(out.ok);
+  EXPECT_NEAR(out.end_of(1), packets.size() * 0.04, 3 * 1024.0 / 44100.0);
+}
+
+// A Theora file split into parts and joined again gives back every frame, timed as before.
+TEST(SlicerTrimJoin, TheoraPartsJoinBackIntoTheSource) {
+  if (!fs::exists(REELSLICER_PATH)) GTEST_SKIP() << "ReelSlicer is not built (no " << REELSLICER_PATH << ")";
+  TempDir dir;
+  ASSERT_TRUE(make_theora(dir, "movie.ogm"));
+  const auto cut = testsupport::runProcess(REELSLICER_PATH, {"-n", "3", "movie.ogm"}, {dir.path(), ""});
+  ASSERT_EQ(cut.exitCode, 0) << cut.err;
+  const auto r = weldtest::run_welder(
+      {"-o", "joined.ogm", "movie - Part 1.ogm", "movie - Part 2.ogm", "movie - Part 3.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string joined = dir.file("joined.ogm");
+  EXPECT_EQ(testsupport::decoderComplaints(joined), "");
+  EXPECT_TRUE(theora_frames(joined) == theora_frames(dir.file("movie.ogm")));
+  EXPECT_TRUE(video_packets(joined) == video_packets(dir.file("movie.ogm")));
 }
 
 }  // namespace

@@ -317,6 +317,8 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
         {"24-bit extensible PCM with LIST INFO", pcm24ext, {}, {info}, {}, info, "pcm_s24le",
          {{"title", "Tide"}, {"artist", "Harbour Band"}}},
         {"20 valid bits in 24, extensible", pcm20in24, {}, {}, {}, "", "pcm_s24le", {}},
+        {"an odd-sized iXML chunk keeps its pad byte", WavSpec{1, 1, 8000, 8}, {},
+         {chunk("iXML", "<BWFXML/>")}, {}, chunk("iXML", "<BWFXML/>"), "pcm_u8", {}},
         {"32-bit float with fact and PEAK", float32, {}, {chunk("fact", le32(8000)), peak}, {}, "",
          "pcm_f32le", {}},
         {"64-bit float", float64, {}, {}, {}, "", "pcm_f64le", {}},

@@ -1039,8 +1039,18 @@ std::string cut(const std::string& input, double start, double end, const Attrib
             key = firstKey;
         if (!key)
             return input + " holds no key frame";
-        for (size_t i = 0; i < f.units.size(); ++i)
-            sel.keep[i] = f.units[i].pt >= *key && f.units[i].pt < to;
+        // The other streams from their object that holds that time, so that sound is there
+        // from the first picture on.
+        std::map<unsigned, uint32_t> begin;
+        for (const Unit& u : f.units)
+            if (u.stream != *video && u.pt <= *key)
+                begin[u.stream] = std::max(begin[u.stream], u.pt);
+        for (size_t i = 0; i < f.units.size(); ++i) {
+            const Unit& u = f.units[i];
+            auto b = begin.find(u.stream);
+            const uint32_t first = u.stream == *video || b == begin.end() ? *key : b->second;
+            sel.keep[i] = u.pt >= first && u.pt < to;
+        }
     } else {
         // Each stream from its first object at or after the start; when none begins within the
         // range, the one that holds the start.

@@ -177,9 +177,15 @@ TEST_F(Asfcut, CutsLastTheMarkedLengthAndDecodeCleanly) {
         EXPECT_EQ(l.statedPackets, l.packets);
         EXPECT_EQ(l.dataPackets, l.packets);
         if (c.source == wmv) {
-            const std::vector<double> keys = keyTimes(out);  // the first picture is the source's key frame
+            // The first picture is a key frame, with sound from its time on.
+            ProcessResult first = runProcess("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0",
+                                                                  "-read_intervals", "%+#1", "-show_entries",
+                                                                  "packet=pts_time,flags", "-of", "csv=p=0", out});
+            EXPECT_NE(first.out.find(",K"), std::string::npos) << first.out;
+            const std::vector<double> keys = keyTimes(out);
             ASSERT_FALSE(keys.empty());
-            EXPECT_NEAR(keys.front(), 0.0, 0.001) << "the first picture is a key frame";
+            EXPECT_LE(times.front(), keys.front());
+            EXPECT_LT(keys.front(), 0.05);
         }
         fs::remove(out);
     }

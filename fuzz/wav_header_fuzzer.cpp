@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WavScan result = scanWav(in, layout);
     if (result != WavScan::Ok)
         return 0;
-    FUZZ_CHECK(layout.dataOffset >= 44 && layout.dataOffset <= std::int64_t(size - 8));
+    // A format chunk may also follow the data chunk: the data can begin right after "WAVE".
+    FUZZ_CHECK(layout.dataOffset >= 20 && layout.dataOffset <= std::int64_t(size - 8));
     join(layout);
     keptChunks(in, layout);
     // riffclip refuses these before planning

@@ -79,22 +79,6 @@ void considerChunk(RawFile& file, const std::uint8_t* chunk, std::int64_t pos, s
     layout.kept.push_back(k);
 }
 
-// The chunks after the data chunk, from `pos` on: the walk stops at the end of the file or at
-// anything that does not look like a chunk (a data chunk whose size is wrong leads into samples).
-void scanAfterData(RawFile& file, std::int64_t pos, std::int64_t length, WavLayout& layout) {
-    while (pos + 8 <= length) {
-        std::uint8_t chunk[8];
-        if (!file.seek(pos) || file.readFull(chunk, sizeof chunk) != sizeof chunk ||
-            !printableId(chunk))
-            return;
-        const std::uint32_t size = getLe32(chunk + 4);
-        if (pos + 8 + size > length)
-            return;
-        considerChunk(file, chunk, pos, length, layout);
-        pos += 8 + static_cast<std::int64_t>(size) + (size & 1);
-    }
-}
-
 void readFormat(const std::vector<std::uint8_t>& body, WavFormat& fmt) {
     const std::uint8_t* f = body.data();
     fmt.formatTag = getLe16(f);
@@ -111,6 +95,33 @@ void readFormat(const std::vector<std::uint8_t>& body, WavFormat& fmt) {
             fmt.subFormatTag = getLe16(f + kSubFormatAt);
     }
     fmt.chunkBody = body;
+}
+
+// The chunks after the data chunk, from `pos` on: the walk stops at the end of the file or at
+// anything that does not look like a chunk (a data chunk whose size is wrong leads into samples).
+// A format chunk is taken there when none came before the data.
+void scanAfterData(RawFile& file, std::int64_t pos, std::int64_t length, WavLayout& layout,
+                   bool& haveFormat) {
+    while (pos + 8 <= length) {
+        std::uint8_t chunk[8];
+        if (!file.seek(pos) || file.readFull(chunk, sizeof chunk) != sizeof chunk ||
+            !printableId(chunk))
+            return;
+        const std::uint32_t size = getLe32(chunk + 4);
+        if (pos + 8 + size > length)
+            return;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::vector<std::uint8_t> body(std::min(size, kMaxFormatBody));
+            if (!haveFormat && size >= 16 &&
+                file.readFull(body.data(), body.size()) == static_cast<std::int64_t>(body.size())) {
+                readFormat(body, layout.format);
+                haveFormat = true;
+            }
+        } else {
+            considerChunk(file, chunk, pos, length, layout);
+        }
+        pos += 8 + static_cast<std::int64_t>(size) + (size & 1);
+    }
 }
 
 } // namespace
@@ -188,14 +199,14 @@ WavScan scanWav(RawFile& file, WavLayout& layout) {
             return haveFormat ? WavScan::NoDataChunk : WavScan::NotWav;
         std::uint32_t size = getLe32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat)
-                return WavScan::NotWav;
             layout.dataOffset = pos + 8;
             layout.dataSize = size;
-            // Some writers put their tags after the samples.
+            // Some writers put their tags after the samples, and a few the format chunk too.
             const std::int64_t next = layout.dataOffset + size + (size & 1);
             if (length >= 0)
-                scanAfterData(file, next, length, layout);
+                scanAfterData(file, next, length, layout, haveFormat);
+            if (!haveFormat)
+                return WavScan::NotWav;
             return file.seek(layout.dataOffset) ? WavScan::Ok : WavScan::NotWav;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {

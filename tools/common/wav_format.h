@@ -49,7 +49,8 @@ struct WavFormat {
 
 enum class WavScan {
     Ok,            // format and data chunk found
-    NotWav,        // not "RIFF"/"WAVE", or no usable format chunk before the data chunk
+    NotWav,        // not "RIFF"/"WAVE", or no usable format chunk (before the data chunk, or
+                   // after it inside the file)
     NoDataChunk,   // the file ended before a data chunk
     DataSizeCut,   // the file ended inside the data chunk's size field
 };

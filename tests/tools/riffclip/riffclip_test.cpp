@@ -113,6 +113,8 @@ TEST(RiffclipLayouts, FindsFormatAndDataByTheirChunks) {
                                                         chunk("data", samples)}), ""},
         {"chunk after the data is no sample", riffWave({fmtChunk(mono48), chunk("data", samples),
                                                         chunk("LIST", patternBytes(500, 1))}), ""},
+        {"format chunk after the data", riffWave({chunk("data", samples), list, fmtChunk(mono48)}),
+         list},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.label);

@@ -199,7 +199,7 @@ void InputScanner::process_packet(ogm_track& track, ogg_packet* packet) {
     if (!comment_list::parse_packet(*packet, &stream.comments))
       OGM_FATAL(op, "There seem to be an invalid comment packet\n");
     stream.has_comments = true;
-  } else if (packet->packetno == 2 && stream.vorbis) {
+  } else if (packet->packetno == 2 && (stream.vorbis || stream.is_theora())) {
     copy_ogg_packet(packet, &stream.setup_header);
     stream.has_setup = true;
   }

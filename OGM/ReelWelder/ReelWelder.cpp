@@ -117,6 +117,9 @@ std::string unmatched_reason(const name_mesh& reference, const serials_mesh& s) 
              std::to_string(r->vi.channels) + " channels";
     return "its Vorbis setup header differs from the first file's (another encoder or other settings)";
   }
+  if (s.is_theora())
+    for (const auto& r : reference.streams)
+      if (r->is_theora()) return "its Theora headers differ from the first file's (another encoder or other settings)";
   return "no stream of the first file has the same kind and parameters";
 }
 

@@ -14,6 +14,11 @@ bool serials_mesh::is_ogm_video() const {
   return p->packet && p->bytes > 56 && (p->packet[0] & 7) == 1 && std::memcmp(p->packet + 1, "video", 5) == 0;
 }
 
+bool serials_mesh::is_theora() const {
+  const ogg_packet* p = first_packet.get();
+  return p->packet && p->bytes > 7 && p->packet[0] == 0x80 && std::memcmp(p->packet + 1, "theora", 6) == 0;
+}
+
 double serials_mesh::end_ms() const {
   if (last_granule < 0) return 0.0;
   // In double precision throughout: a granule read from a page can be as large as 64 bits hold.

@@ -23,6 +23,7 @@ struct serials_mesh {
   // samples; OGM streams use their header's rate and start granule (0 for video and text).
   double end_ms() const;
   bool is_ogm_video() const;
+  bool is_theora() const;
 
   uint32_t serial;                 // input serial
   std::optional<uint32_t> mapped;  // serial of the reference stream it continues; none: left out
@@ -31,7 +32,7 @@ struct serials_mesh {
   comment_list comments;   // parsed comment header (empty without one)
   bool has_comments = false;
   packet_copy first_packet;   // the stream's first header packet
-  packet_copy setup_header;   // Vorbis packet number 2
+  packet_copy setup_header;   // Vorbis and Theora packet number 2
   bool has_setup = false;
   int64_t last_granule = -1;  // granule of the stream's last page that ends a packet
   bool ends_here = false;     // no stream of the next input continues it

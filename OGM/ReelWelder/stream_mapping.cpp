@@ -28,6 +28,11 @@ bool streams_match(const serials_mesh& ref, const serials_mesh& later) {
     return ref.vi.version == later.vi.version && ref.vi.channels == later.vi.channels && ref.vi.rate == later.vi.rate &&
            ref.has_setup && later.has_setup && same_bytes(*ref.setup_header.get(), *later.setup_header.get());
   }
+  // Theora's setup header holds the tables its frames are decoded with: another encoder setting
+  // gives other tables behind the same identification header.
+  if (ref.is_theora() && (ref.has_setup || later.has_setup) &&
+      !(ref.has_setup && later.has_setup && same_bytes(*ref.setup_header.get(), *later.setup_header.get())))
+    return false;
   const ogg_packet& a = *ref.first_packet.get();
   const ogg_packet& b = *later.first_packet.get();
   if (!a.packet || !b.packet || a.bytes != b.bytes || a.b_o_s != b.b_o_s || a.e_o_s != b.e_o_s) return false;

@@ -49,6 +49,15 @@ std::unique_ptr<serials_mesh> vorbis_stream(int serial, int rate, int channels, 
   return s;
 }
 
+// A Theora stream with its identification header and a setup header ending in setup_byte.
+std::unique_ptr<serials_mesh> theora_stream(int serial, const std::vector<unsigned char>& ident,
+                                            unsigned char setup_byte) {
+  auto s = ogm_stream(serial, ident);
+  set_packet(&s->setup_header, {0x82, 't', 'h', 'e', 'o', 'r', 'a', setup_byte});
+  s->has_setup = true;
+  return s;
+}
+
 const auto kVideo = ogm_header("video", 400000, 1);
 const auto kAudio = ogm_header("audio", 10000000, 8000);
 
@@ -61,6 +70,7 @@ TEST(StreamMapping, StreamsMatchOnTheirHeaders) {
   std::vector<unsigned char> theora_changed = theora;
   theora_changed.back() = 9;
   const auto other = ogm_stream(3, theora);
+  const auto theora_setup = theora_stream(5, theora, 5);
   const struct {
     const char* what;
     const serials_mesh& ref;
@@ -80,6 +90,9 @@ TEST(StreamMapping, StreamsMatchOnTheirHeaders) {
       {"Vorbis setup header", *vorbis, vorbis_stream(9, 44100, 2, 8), false},
       {"other header, same bytes", *other, ogm_stream(9, theora), true},
       {"other header, one byte off", *other, ogm_stream(9, theora_changed), false},
+      {"same Theora setup header", *theora_setup, theora_stream(9, theora, 5), true},
+      {"Theora setup header", *theora_setup, theora_stream(9, theora, 6), false},
+      {"Theora setup header missing", *theora_setup, ogm_stream(9, theora), false},
   };
   for (const auto& c : cases) EXPECT_EQ(streams_match(c.ref, *c.later), c.match) << c.what;
 }

@@ -433,4 +433,34 @@ TEST(WelderJoin, PartsOfOneVorbisRecordingRunOnAcrossTheJoints) {
   EXPECT_LE(end, sum + 2 * 2 * 1024);
 }
 
+
+// Theora files join when their headers agree; another quality setting gives other decoding
+// tables behind the same identification header, and such a file is refused.
+TEST(WelderJoin, TheoraFilesJoinOnlyWithTheSameTables) {
+  struct Case {
+    const char* quality;
+    int status;
+  } cases[] = {{"2", 0}, {"8", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quality);
+    TempDir dir;
+    const auto theora = [&](const std::string& q, const std::string& seconds, const std::string& name) {
+      return testsupport::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + seconds, "-c:v",
+                                  "libtheora", "-q:v", q, "-f", "ogg", name},
+                                 dir.path());
+    };
+    ASSERT_TRUE(theora("2", "2", "a.ogm"));
+    ASSERT_TRUE(theora(c.quality, "3", "b.ogm"));
+    const auto r = weldtest::run_welder({"-o", "out.ogm", "a.ogm", "b.ogm"}, dir.path());
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(testsupport::decoderComplaints(dir.file("out.ogm")), "");
+      EXPECT_NEAR(weldtest::probe(dir.file("out.ogm")).end_of(0), 5.0, kFrame);
+    } else {
+      EXPECT_NE(r.err.find("its Theora headers differ from the first file's"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out.ogm")));
+    }
+  }
+}
+
 }  // namespace

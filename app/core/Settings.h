@@ -38,6 +38,9 @@ struct Settings
     bool rmRetainDate = false;       // RmRetainDate
     bool wmvRetainDate = false;      // WmvRetainDate
     bool snapKeyFrame = false;       // SnapKeyFrame "標記對齊關鍵畫格"
+    // TagCodePage: the code page of MP3 tag texts that are not UTF-8, by its kept name ("Auto",
+    // "Big5", "Windows-1252", "GBK", "Shift_JIS"); the tag page knows the names.
+    QString tagCodePage = QStringLiteral("Auto");
 
     bool operator==(const Settings &) const = default;
 };

@@ -5,6 +5,8 @@
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 #include <optional>
 
@@ -153,6 +155,12 @@ void SettingsFile::applyLines(const QStringList &lines, Settings &s, const FileO
             applyCheck(value, s.wmvRetainDate);
         } else if (key == QLatin1String("snapkeyframe=")) {
             applyBool(value, s.snapKeyFrame);
+        } else if (key == QLatin1String("tagcodepage=")) {
+            // A word of letters, digits, "-" and "_"; whether it names a code page is the tag
+            // page's to judge.
+            static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_-]+$"));
+            if (name.match(value).hasMatch())
+                s.tagCodePage = value;
         }
     }
 }
@@ -201,6 +209,7 @@ QStringList SettingsFile::lines(const Settings &s)
         QStringLiteral("RmRetainDate=") + checkText(s.rmRetainDate),
         QStringLiteral("WmvRetainDate=") + checkText(s.wmvRetainDate),
         QStringLiteral("SnapKeyFrame=") + NumberText::boolText(s.snapKeyFrame),
+        QStringLiteral("TagCodePage=") + s.tagCodePage,
     };
 }
 

@@ -16,8 +16,8 @@ public:
     static bool load(const QString &path, Settings &settings, const FileObject &files);
     // Applies lines as load does; files decides whether a ListDir folder exists.
     static void applyLines(const QStringList &lines, Settings &settings, const FileObject &files);
-    // The 23 lines in their written order.
+    // The lines in their written order.
     static QStringList lines(const Settings &settings);
-    // Replaces the file with the 23 lines. False on any error.
+    // Replaces the file with those lines. False on any error.
     static bool save(const QString &path, const Settings &settings);
 };

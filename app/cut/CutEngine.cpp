@@ -10,7 +10,7 @@
 #include "cut/RangeList.h"
 #include "cut/SaveExecution.h"
 #include "cut/ToolStore.h"
-#include "process/Id3v1.h"
+#include "process/Mp3FileTags.h"
 #include "process/TagSets.h"
 
 #include <QDir>
@@ -281,15 +281,15 @@ void CutEngine::closeRunFn(const QString &path)
         m_deviceClose(QStringLiteral("關閉播放，因為此檔案經過重新讀取"));
 }
 
-bool CutEngine::resetFnTags(const QString &tagFn)
+bool CutEngine::resetFnTags(const QString &tagFn, const QString &source, bool useTagSet)
 {
     if (!QFileInfo(tagFn).isFile() || !MediaCatalogue::isMp3Ext(tagFn))
         return true;
-    // Nothing set on the tag page: the result keeps what the tool gave it. Wiping here would
-    // only replace the tags of the source with an empty record.
-    if (m_tags.mp3.isEmpty())
-        return true;
-    return Id3v1::myWriteMp3Tag(tagFn, m_tags.mp3, [this](const QString &p) { closeRunFn(p); });
+    // A result keeps the tags of what it was cut from; values set on the tag page replace theirs.
+    // Nothing set and no source: the file keeps what the tool gave it.
+    const Mp3TagSet none;
+    return mp3tags::carry(source.isEmpty() ? tagFn : source, tagFn, useTagSet ? m_tags.mp3 : none, m_tags.codePage,
+                          [this](const QString &p) { closeRunFn(p); });
 }
 
 void CutEngine::announceSaved(const QStringList &paths)

@@ -59,9 +59,11 @@ public:
     // Before a file is deleted or overwritten: when it is the player's current file, playback
     // stops, the marks are cleared and the player's device is closed.
     void closeRunFn(const QString &path);
-    // Writes the MP3 tag set into an existing MP2/MP3 file; false when that failed. An empty set
-    // leaves the file as it is.
-    bool resetFnTags(const QString &tagFn);
+    // Gives an existing MP2/MP3 file its tags; false when that failed. The file keeps the ID3v2
+    // tag and ID3v1 record of `source` (a cut's source; empty: the file's own tags), and with
+    // `useTagSet` the MP3 tag set's non-empty values replace theirs (mp3tags::carry). An empty
+    // set and no source leave the file as it is.
+    bool resetFnTags(const QString &tagFn, const QString &source = QString(), bool useTagSet = true);
     // Points the playlist window's file browser at a saved file when asked (force) or when the
     // "DoneToFn" option is on; false when nothing was shown.
     bool doneAfterSave(const QString &path, bool force);

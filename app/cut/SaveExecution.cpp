@@ -239,7 +239,7 @@ SaveExecution::Step SaveExecution::finishSplit()
         if (!QFileInfo::exists(result))
             return Step::Fail;
         m_results << result;
-        if (m_job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(result))
+        if (!m_engine.resetFnTags(result, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
             return Step::Fail;
     }
     return Step::Next;
@@ -264,7 +264,7 @@ SaveExecution::Step SaveExecution::finishTrim()
         if (plan.family == ToolFamily::Midi)
             QFile::rename(inFolder(QStringLiteral("~tmpCvt.mid")), m_job.target);
     }
-    if (m_job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(m_job.target))
+    if (!m_engine.resetFnTags(m_job.target, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
         return Step::Fail;
     return Step::Next;
 }

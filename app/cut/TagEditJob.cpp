@@ -12,7 +12,7 @@
 #include "cut/ToolRunner.h"
 #include "cut/ToolStore.h"
 #include "MediaTagReader.h"
-#include "process/Id3v1.h"
+#include "process/Mp3FileTags.h"
 #include "process/TagPageModel.h"
 
 #include <QDir>
@@ -119,8 +119,8 @@ TagEditJob::Read TagEditJob::readQuietly(TagFamily family, const QString &given,
         return Read::Missing;
     switch (family) {
     case TagFamily::Mp3:
-        if (const auto record = Id3v1::read(file)) {
-            into.mp3 = *record;
+        if (const auto read = mp3tags::read(file, into.codePage)) {
+            into.mp3 = *read;
             return Read::Tags;
         }
         return Read::NoTags;
@@ -237,7 +237,7 @@ SaveJob::Outcome TagEditJob::write(TagFamily family, const QString &file, bool i
                                        return JobRunner::Step::Fail;
                                }
                                const auto release = [this](const QString &path) { m_engine.closeRunFn(path); };
-                               if (!Id3v1::myWriteMp3Tag(tagged, tags.mp3, release))
+                               if (!mp3tags::write(tagged, tags.mp3, tags.codePage, release))
                                    return JobRunner::Step::Fail;
                            } else {
                                const bool rm = family == TagFamily::RealMedia;

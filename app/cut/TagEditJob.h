@@ -1,6 +1,7 @@
 // TagEditJob: reading the tags of one file into its family's values ("讀取標籤") and writing the
-// values into the file or a tagged copy ("執行標籤修改"): ID3v1 by the program itself, RealMedia
-// through rmeditor, Windows Media through asfcut, as one job plan.
+// values into the file or a tagged copy ("執行標籤修改"): MP3 tags (the ID3v2 tag when the file
+// has one, and the ID3v1 record) by the program itself, RealMedia through rmeditor, Windows
+// Media through asfcut, as one job plan.
 #pragma once
 
 #include "cut/SaveJob.h"

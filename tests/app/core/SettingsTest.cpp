@@ -80,6 +80,10 @@ TEST(SettingsFile, ReadingRules)
          [&](Settings &s) { s.listDir = folder; s.listDirIdx = 3; }},
         {{"ListDirIdx=3", "ListDir=" + folder}, [&](Settings &s) { s.listDir = folder; }},
         {{"ListDir=" + folder + "/missing", "ListDirIdx=3"}, [](Settings &) {}},
+        {{"TagCodePage=Big5"}, [](Settings &s) { s.tagCodePage = QStringLiteral("Big5"); }},
+        {{"tagcodepage= Windows-1252 "}, [](Settings &s) { s.tagCodePage = QStringLiteral("Windows-1252"); }},
+        {{"TagCodePage=Shift_JIS", "TagCodePage="}, [](Settings &s) { s.tagCodePage = QStringLiteral("Shift_JIS"); }},
+        {{"TagCodePage=Big5,GBK"}, [](Settings &) {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lines.join(QStringLiteral(" | ")).toStdString());
@@ -125,6 +129,7 @@ TEST(SettingsFile, SaveAndLoadGiveTheSameObject)
     s.lineFmt = 1;
     s.doneToFn = s.mp3TagsAuto = s.wmvRetainDate = true;
     s.snapKeyFrame = true;
+    s.tagCodePage = QStringLiteral("GBK");
     for (const Settings &original : {s, Settings{}}) {
         ASSERT_TRUE(SettingsFile::save(path, original));
         Settings loaded;
@@ -136,13 +141,14 @@ TEST(SettingsFile, SaveAndLoadGiveTheSameObject)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 25);  // 24 lines and the empty rest after the last CR LF
+    ASSERT_EQ(lines.size(), 26);  // 25 lines and the empty rest after the last CR LF
     EXPECT_EQ(lines[0], QByteArray("MainRect=-120,45,6000,4500\r"));
     EXPECT_EQ(lines[3], QByteArray("KeepWH=False\r"));
     EXPECT_EQ(lines[8], QByteArray("StepMode=2,1,30,10\r"));
     EXPECT_EQ(lines[14], QByteArray("DoneToFn=1\r"));
     EXPECT_EQ(lines[22], QByteArray("WmvRetainDate=1\r"));
     EXPECT_EQ(lines[23], QByteArray("SnapKeyFrame=True\r"));
+    EXPECT_EQ(lines[24], QByteArray("TagCodePage=GBK\r"));
     EXPECT_FALSE(SettingsFile::save(dir.filePath(QStringLiteral("none/Trimvale.ini")), s));
 }
 

@@ -5,7 +5,9 @@
 #include "SaveFixture.h"
 
 #include "cut/TagEditJob.h"
+#include "../process/Id3Fixture.h"
 #include "process/Id3v1.h"
+#include "process/Id3v2.h"
 #include "process/TagPageModel.h"
 #include "process/TagsIniFile.h"
 #include "run_process.h"
@@ -50,6 +52,11 @@ protected:
         ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
     }
     qint64 modified(const QString &path) const { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
+    // The file's length after its ID3v2 tag.
+    static qint64 audioAndRecord(const QString &path)
+    {
+        return QFileInfo(path).size() - Id3v2Tag::sizeFromHeader(bytes(path).left(Id3v2Tag::HeaderSize));
+    }
     const QDateTime past = QDateTime::currentDateTime().addDays(-40);
 };
 
@@ -58,7 +65,9 @@ protected:
 TEST_F(TagEditTest, Mp3InPlaceAndAsACopy)
 {
     ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
-    const qint64 bare = QFileInfo(source).size();
+    // The bytes after the ID3v2 tag ffmpeg gave the file: the page's values also go into that
+    // tag, so only what follows it is compared.
+    const qint64 bare = audioAndRecord(source);
 
     // No record yet: reading says so and leaves the fields alone.
     tags.mp3.title = QStringLiteral("留著");
@@ -68,7 +77,7 @@ TEST_F(TagEditTest, Mp3InPlaceAndAsACopy)
 
     // As a copy (否): the source stays byte for byte, the copy gets the record, nothing is left over.
     tags.mp3 = {QStringLiteral("一個超過三十個字元的標題 abcdefghijklmnopqrstuvwxyz"), QStringLiteral("歌手"),
-                QStringLiteral("專輯"), QStringLiteral("19999"), QStringLiteral("註解"), -1};
+                QStringLiteral("專輯"), QStringLiteral("19999"), QStringLiteral("註解"), -1, {}};
     keepSource();
     const QString copy = outFolder + QStringLiteral("新 標籤.mp3");
     prompter.answers = {Prompter::Answer::No, Prompter::Answer::Cancel};
@@ -81,19 +90,22 @@ TEST_F(TagEditTest, Mp3InPlaceAndAsACopy)
         QStringLiteral("Trimvale\r\n\r\n正在進行多媒體「標籤修改」\r\n\r\n共有 1 個程序，正處理第 1 個")));
     EXPECT_EQ(prompter.shown.last().text, TagEditJob::successText(copy));
     expectJobEndedCleanly(outFolder);
-    EXPECT_EQ(QFileInfo(copy).size(), bare + 128);
+    EXPECT_EQ(audioAndRecord(copy), bare + 128);
     const QByteArray record = bytes(copy).right(128);
     EXPECT_EQ(uint8_t(record.at(127)), 255);   // no genre
     EXPECT_EQ(record.mid(93, 4), QByteArray("1999"));
-    // The page reads back what it wrote (the title cut to whole characters within 30 bytes).
+    // The page reads back what it wrote: the whole title from the ID3v2 tag ffmpeg gave the
+    // file; the record holds it cut to whole characters within 30 bytes.
     tags = TagSets();
     EXPECT_EQ(job().readTags(TagFamily::Mp3, copy), TagEditJob::Read::Tags);
     EXPECT_EQ(tags.mp3.artist, QStringLiteral("歌手"));
     EXPECT_EQ(tags.mp3.year, QStringLiteral("1999"));
     EXPECT_EQ(tags.mp3.genre, -1);
-    EXPECT_TRUE(QStringLiteral("一個超過三十個字元的標題 abcdefghijklmnopqrstuvwxyz").startsWith(tags.mp3.title));
-    EXPECT_LE(tags.mp3.title.toUtf8().size(), 30);
-    EXPECT_GE(tags.mp3.title.toUtf8().size(), 28);
+    EXPECT_EQ(tags.mp3.title, QStringLiteral("一個超過三十個字元的標題 abcdefghijklmnopqrstuvwxyz"));
+    const QString recordTitle = Id3v1::read(copy)->title;
+    EXPECT_TRUE(QStringLiteral("一個超過三十個字元的標題 abcdefghijklmnopqrstuvwxyz").startsWith(recordTitle));
+    EXPECT_LE(recordTitle.toUtf8().size(), 30);
+    EXPECT_GE(recordTitle.toUtf8().size(), 28);
     EXPECT_TRUE(decodesCleanly(copy));
 
     // In place (是) with the file's times kept: a second write replaces the record.
@@ -104,7 +116,7 @@ TEST_F(TagEditTest, Mp3InPlaceAndAsACopy)
     prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Cancel};
     tags.mp3.album = QStringLiteral("第二張");
     ASSERT_EQ(job().run(TagFamily::Mp3, source, true), SaveJob::Outcome::Done);
-    EXPECT_EQ(QFileInfo(source).size(), bare + 128);
+    EXPECT_EQ(audioAndRecord(source), bare + 128);
     EXPECT_EQ(modified(source), past.toSecsSinceEpoch());
     EXPECT_EQ(Id3v1::read(source)->album, QStringLiteral("第二張"));
     EXPECT_EQ(Id3v1::read(source)->genre, 17);
@@ -258,4 +270,44 @@ TEST_F(TagEditTest, AJobsTagsAnswerWritesTheStoredDefaultsAndNothingWhenThereAre
     EXPECT_TRUE(engine->resetFnTags(plain));
     EXPECT_EQ(bytes(plain), carried);
     EXPECT_TRUE(decodesCleanly(plain));
+}
+
+TEST_F(TagEditTest, Mp3PageReadsAndWritesTheId3v2Tag)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    const QString cover = outFolder + QStringLiteral("cover.png");
+    ASSERT_TRUE(id3fixture::makeCover(cover));
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        // A file tagged by another program: ID3v2 with a picture, no ID3v1 record.
+        const QString file = mediaFolder + QStringLiteral("標記 %1.mp3").arg(version);
+        ASSERT_TRUE(id3fixture::tagWithFfmpeg(source, cover, file, version, QStringLiteral("舊標題"),
+                                              QStringLiteral("Old Artist"), QStringLiteral("Old Album")));
+        tags = TagSets();
+        ASSERT_EQ(job().readTags(TagFamily::Mp3, file), TagEditJob::Read::Tags);
+        EXPECT_EQ(tags.mp3.title, QStringLiteral("舊標題"));
+        EXPECT_EQ(tags.mp3.artist, QStringLiteral("Old Artist"));
+        EXPECT_EQ(tags.mp3.album, QStringLiteral("Old Album"));
+
+        // Changed on the page and written in place, the file's times kept.
+        tags.mp3.title = QStringLiteral("新標題");
+        tags.mp3.album.clear();
+        tags.mp3.genre = 8;
+        setPast(file);
+        prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Cancel};
+        ASSERT_EQ(job().run(TagFamily::Mp3, file, true), SaveJob::Outcome::Done)
+            << prompter.texts().join('\n').toStdString();
+        EXPECT_EQ(modified(file), past.toSecsSinceEpoch());
+        const auto tag = Id3v2Tag::read(file);
+        ASSERT_TRUE(tag.has_value());
+        EXPECT_EQ(tag->version, version);
+        EXPECT_EQ(tag->values(), (Mp3TagSet{QStringLiteral("新標題"), QStringLiteral("Old Artist"), {}, {}, {}, 8, {}}));
+        EXPECT_EQ(Id3v1::read(file)->title, QStringLiteral("新標題"));
+        const QString probed = id3fixture::probe(file);
+        EXPECT_TRUE(probed.contains(QStringLiteral("format.tags.title=\"新標題\""))) << probed.toStdString();
+        EXPECT_TRUE(probed.contains(QStringLiteral("attached_pic=1"))) << probed.toStdString();
+        EXPECT_FALSE(probed.contains(QStringLiteral("Old Album"))) << probed.toStdString();
+        EXPECT_TRUE(decodesCleanly(file));
+        EXPECT_EQ(leftovers(mediaFolder), QStringList());
+    }
 }

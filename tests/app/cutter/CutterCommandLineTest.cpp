@@ -12,6 +12,7 @@
 #include "cut/SaveExecution.h"
 #include "process/Id3v1.h"
 #include "media_probe.h"
+#include "../process/Id3Fixture.h"
 #include "run_process.h"
 
 #include <QDir>
@@ -878,4 +879,44 @@ TEST_F(CutterTest, InterruptEndsAPlaylistRunAndKeepsTheFinishedResults)
     ASSERT_GT(tool, 0);
     EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the tool was left running";
     expectNothingLeft(outFolder);
+}
+
+TEST_F(CutterTest, ReadTagsPrintsTheId3v2TagAndTheRecordForWhatItLacks)
+{
+    using namespace id3fixture;
+    const QString audioFile = outFolder + QStringLiteral("audio.mp3");
+    ASSERT_TRUE(makeMp3(audioFile, 1));
+    const QByteArray audio = readAll(audioFile);
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    struct Case
+    {
+        const char *name;
+        QByteArray head, tail;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"ID3v2.2 only",
+         tag(2, frame(2, "TT2", utf16(s("標題"))) + frame(2, "TP1", latin1(s("Ärtist"))) + frame(2, "TAL", latin1(s("Album")))
+                    + frame(2, "TYE", latin1(s("1999"))) + frame(2, "COM", comment("", "Note"))
+                    + frame(2, "TCO", latin1(s("(17)"))) + frame(2, "TRK", latin1(s("4/10")))),
+         {},
+         {s("Title: 標題"), s("Artist: Ärtist"), s("Album: Album"), s("Year: 1999"), s("Comment: Note"), s("Genre: Rock"),
+          s("Track: 4")}},
+        {"ID3v2.4 UTF-8 with a record filling the gaps",
+         tag(4, frame(4, "TIT2", utf8(s("Café"))) + frame(4, "TDRC", utf8(s("2011-02-03"))) + frame(4, "TCON", utf8(s("8")))),
+         v1Record("Record title", "Caf\xE9 Artist", "", "1990", "", 17),
+         {s("Title: Café"), s("Artist: Café Artist"), s("Year: 2011"), s("Genre: Jazz")}},
+        {"ID3v2.3 unsynchronised UTF-16",
+         tag(3, unsynchronise(frame(3, "TIT2", utf16(s("ÿà標題"))) + frame(3, "TPE1", utf16be(s("Big End")))), 0x80),
+         {},
+         {s("Title: ÿà標題"), s("Artist: Big End")}},
+        {"no tags", {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString file = outFolder + QStringLiteral("tagged.mp3");
+        ASSERT_TRUE(writeAll(file, c.head + audio + c.tail));
+        const CutRun r = run({QStringLiteral("--read-tags"), file});
+        EXPECT_EQ(r.exit, 0) << c.name << r.err.toStdString();
+        EXPECT_EQ(nonEmptyLines(r.out), c.lines) << c.name << "\n" << r.out.toStdString();
+    }
 }

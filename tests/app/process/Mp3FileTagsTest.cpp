@@ -103,6 +103,7 @@ TEST_F(Mp3FileTags, TheEditorWritesIntoTheTagAndTheRecord)
         const QString path = copyOf(c.source, QStringLiteral("edit.mp3"));
         const QByteArray before = readAll(path);
         const qint64 tagSize = Id3v2Tag::sizeFromHeader(before);
+        const QFileDevice::Permissions permissions = QFileInfo(path).permissions();   // owner only
         QStringList released;
         QString error;
         ASSERT_TRUE(mp3tags::write(path, c.set, TagCodePage::Auto, [&](const QString &p) { released << p; }, &error))
@@ -118,7 +119,7 @@ TEST_F(Mp3FileTags, TheEditorWritesIntoTheTagAndTheRecord)
             const qint64 newSize = Id3v2Tag::sizeFromHeader(after);
             EXPECT_EQ(after.mid(newSize, after.size() - newSize - 128), before.mid(tagSize, before.size() - tagSize - 128))
                 << c.name;
-            EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::WriteOwner, QFileDevice::WriteOwner);
+            EXPECT_EQ(QFileInfo(path).permissions(), permissions) << c.name << ": the new file keeps the permissions";
         } else {
             EXPECT_EQ(after.left(before.size()), before) << c.name;
         }

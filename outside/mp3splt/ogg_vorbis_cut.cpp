@@ -178,7 +178,8 @@ bool readTimeline(const std::string& source, Timeline* line, std::string* messag
         *message = source + " holds no readable Ogg Vorbis stream";
         return false;
     }
-    if (line->ends.empty()) {
+    if (line->ends.size() < 2) {
+        // The first audio packet only primes the decoder: one packet alone holds no sound.
         *message = source + " holds no Vorbis audio";
         return false;
     }
@@ -215,7 +216,8 @@ Result cutVorbis(const std::string& source, double startSeconds, double endSecon
         result.message = "the end does not lie after the start";
         return result;
     }
-    // first: the first audio packet whose output reaches past the start; it needs the one before.
+    // first: the first audio packet whose output reaches past the start; it needs the one before
+    // to prime the decoder.
     size_t first = 1;
     while (first < line.ends.size() && line.ends[first] <= start) ++first;
     // The part starts at the block boundary nearest the start: at most half a block away.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -673,7 +674,12 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
     // Where each input begins on the output's time line: the earliest time it keeps plays right
     // after the preroll, the next input where the streams of this one end (the last object of
     // each stream plus the step before it, or its bytes at the stream's rate).
-    std::vector<int64_t> delta(selections.size());
+    std::optional<unsigned> pictures;
+    for (const Stream& s : first.streams)
+        if (s.kind == Kind::Video && !pictures)
+            pictures = s.number;
+    std::vector<int64_t> delta(selections.size()), earliestOf(selections.size()), spanOf(selections.size());
+    std::vector<int64_t> firstPicture(selections.size(), -1), picturesEnd(selections.size(), -1);
     int64_t timeline = 0;
     for (size_t k = 0; k < selections.size(); ++k) {
         const Selection& sel = selections[k];
@@ -712,12 +718,56 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
             if (step == 0 && s && s->bytesPerSecond)
                 step = int64_t(lastSize[number]) * 1000 / s->bytesPerSecond;
             span = std::max(span, int64_t(latest.first) + step - int64_t(*earliest));
+            if (pictures && number == *pictures)
+                picturesEnd[k] = int64_t(latest.first) + step;
         }
+        for (size_t u = 0; u < sel.file->units.size(); ++u)
+            if (sel.keep[u] && pictures && sel.file->units[u].stream == *pictures &&
+                (firstPicture[k] < 0 || sel.file->units[u].pt < firstPicture[k]))
+                firstPicture[k] = sel.file->units[u].pt;
         // A whole input lasts at least what its file properties say.
         if (std::all_of(sel.keep.begin(), sel.keep.end(), [](bool k) { return k; }))
             span = std::max(span, sel.file->playSpan);
         delta[k] = preroll + timeline - int64_t(*earliest);
+        earliestOf[k] = *earliest;
+        spanOf[k] = span;
         timeline += span;
+    }
+
+    // With pictures, each input's first picture follows the last one before it, and sound of an
+    // input that would reach into the next one's (the object holding its end mark) is left out:
+    // pictures run on, and sound stays with its pictures.
+    std::vector<std::vector<bool>> keep;
+    for (const Selection& sel : selections)
+        keep.push_back(sel.keep);
+    if (selections.size() > 1 && std::all_of(firstPicture.begin(), firstPicture.end(), [](int64_t t) { return t >= 0; })) {
+        int64_t next = 0, end = 0;
+        for (size_t k = 0; k < selections.size(); ++k) {
+            delta[k] = k == 0 ? preroll - earliestOf[0] : next - firstPicture[k];
+            delta[k] = std::max(delta[k], preroll - earliestOf[k]);
+            next = picturesEnd[k] + delta[k];
+            end = std::max(end, earliestOf[k] + spanOf[k] + delta[k]);
+        }
+        timeline = end - preroll;
+        for (size_t k = 0; k + 1 < selections.size(); ++k) {
+            const File& f = *selections[k].file;
+            const File& g = *selections[k + 1].file;
+            std::map<unsigned, int64_t> start;
+            for (size_t u = 0; u < g.units.size(); ++u) {
+                const Unit& unit = g.units[u];
+                if (!keep[k + 1][u] || unit.stream == *pictures)
+                    continue;
+                const int64_t t = int64_t(unit.pt) + delta[k + 1];
+                auto it = start.find(unit.stream);
+                if (it == start.end() || t < it->second)
+                    start[unit.stream] = t;
+            }
+            for (size_t u = 0; u < f.units.size(); ++u) {
+                auto it = start.find(f.units[u].stream);
+                if (keep[k][u] && it != start.end() && int64_t(f.units[u].pt) + delta[k] >= it->second)
+                    keep[k][u] = false;
+            }
+        }
     }
     if (timeline + preroll > std::numeric_limits<uint32_t>::max())
         return name + " would be too long for a Windows Media file";
@@ -749,15 +799,15 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
             bool any = false, all = true;
             for (const Payload& pl : f.packets[n].payloads)
                 for (const Piece& pc : pl.pieces) {
-                    any = any || sel.keep[pc.unit];
-                    all = all && sel.keep[pc.unit];
+                    any = any || keep[k][pc.unit];
+                    all = all && keep[k][pc.unit];
                 }
             if (!any)
                 continue;
             state[k][n] = all ? 1 : 2;
             for (const Payload& pl : f.packets[n].payloads)
                 for (const Piece& pc : pl.pieces) {
-                    if (!sel.keep[pc.unit])
+                    if (!keep[k][pc.unit])
                         continue;
                     const Unit& unit = f.units[pc.unit];
                     if (!numbered[pc.unit]) {
@@ -876,7 +926,7 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
             for (const Payload& pl : pk.payloads) {
                 std::vector<const Piece*> kept;
                 for (const Piece& pc : pl.pieces)
-                    if (sel.keep[pc.unit])
+                    if (keep[k][pc.unit])
                         kept.push_back(&pc);
                 if (kept.empty())
                     continue;

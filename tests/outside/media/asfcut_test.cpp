@@ -249,6 +249,22 @@ TEST_F(Asfcut, JoinsRunOnOrAreRefused) {
         for (size_t i = 1; i < times.size(); ++i)
             ASSERT_TRUE(times[i] > times[i - 1] && times[i] - times[i - 1] < 0.2)
                 << "times run on at " << times[i - 1] << " then " << times[i];
+        if (ext == "wmv") {
+            // Every picture of both parts, one frame after another.
+            EXPECT_EQ(probeVideoFrames(target), probeVideoFrames(work.file("~tmpS001.wmv")) +
+                                                    probeVideoFrames(work.file("~tmpS002.wmv")));
+            ProcessResult video = runProcess("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "packet=pts_time", "-of", "csv=p=0", target});
+            std::istringstream lines(video.out);
+            double previous = -1;
+            for (std::string line; std::getline(lines, line);) {
+                const double t = std::stod(line);
+                if (previous >= 0) {
+                    ASSERT_NEAR(t - previous, 0.04, 0.0015) << "pictures run on at " << previous;
+                }
+                previous = t;
+            }
+        }
         const Layout l = layout(target);
         EXPECT_EQ(l.statedSize, l.size);
         EXPECT_EQ(l.statedPackets, l.packets);

@@ -714,6 +714,10 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
                     next = std::min(next.value_or(unit.pt), unit.pt);
             if (next)
                 step = int64_t(*next) - int64_t(latest.first);
+            else if (const Stream* st = sel.file->stream(number);
+                     st && st->kind == Kind::Audio && sel.file->playSpan > 0 &&
+                     int64_t(sel.file->preroll) + sel.file->playSpan > int64_t(latest.first))
+                step = int64_t(sel.file->preroll) + sel.file->playSpan - int64_t(latest.first);  // sound to the file's end
             const Stream* s = sel.file->stream(number);
             if (step == 0 && s && s->bytesPerSecond)
                 step = int64_t(lastSize[number]) * 1000 / s->bytesPerSecond;

@@ -129,6 +129,7 @@ TEST_F(Asfcut, CutsLastTheMarkedLengthAndDecodeCleanly) {
     const std::string wma = make("tone.wma", {"-c:a", "wmav2"});
     const std::string wmv = make("tone.wmv", {"-c:a", "wmav2"}, true);
     const std::string pro = std::string(TRIMVALE_TEST_DATA) + "/wma-pro-silence.wma";
+    const std::string lossless = std::string(TRIMVALE_TEST_DATA) + "/wma-lossless-silence.wma";
     ASSERT_FALSE(wma.empty());
     ASSERT_FALSE(wmv.empty());
     struct Case {
@@ -147,6 +148,9 @@ TEST_F(Asfcut, CutsLastTheMarkedLengthAndDecodeCleanly) {
         // WMA Pro: two media objects of 1.95 s; each part keeps the objects that begin in it.
         {pro, 0.0, 1.5, 1.9, 0.1},
         {pro, 1.5, 3.68, 1.73, 0.1},
+        // WMA Lossless decodes only from packets that say so: here the first one.
+        {lossless, 0.0, 1.5, 1.95, 0.1},
+        {lossless, 1.5, 3.68, 3.68, 0.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + " " + std::to_string(c.start) + "-" + std::to_string(c.end));

@@ -5,6 +5,7 @@
 #include "pages/MediaSplitPage.h"
 #include "pages/Mp3VolumePage.h"
 #include "pages/TagPages.h"
+#include "process/TagCodePage.h"
 #include "process/TagsIniFile.h"
 #include "core/PlayerPort.h"
 
@@ -475,6 +476,7 @@ void frmList::applySettings(const Settings &settings, const QWidget *mainWindow)
     // The window loads: every tag page shows the defaults stored in Tags.ini, which are also the
     // values the jobs' tags answer writes until the user changes them.
     TagsIniFile::read(m_host.tagsIniPath(), m_host.tagSets());
+    m_host.tagSets().codePage = tagtext::fromKey(settings.tagCodePage).value_or(TagCodePage::Auto);
     for (size_t i = 0; i < m_tagPages.size(); ++i) {
         if (TagPage *page = m_tagPages[i]) {
             page->setOptions(tagsAuto[i], tagsKeepDate[i]);
@@ -505,6 +507,7 @@ void frmList::storeSettings(Settings &settings) const
         settings.mp3VolAuto = m_mp3Volume->autoTake();
         settings.mp3VolRetainDate = m_mp3Volume->keepDate();
     }
+    settings.tagCodePage = tagtext::key(m_host.tagSets().codePage);
     bool *tagsAuto[3] = {&settings.mp3TagsAuto, &settings.rmTagsAuto, &settings.wmvTagsAuto};
     bool *tagsKeepDate[3] = {&settings.mp3RetainDate, &settings.rmRetainDate, &settings.wmvRetainDate};
     for (size_t i = 0; i < m_tagPages.size(); ++i) {

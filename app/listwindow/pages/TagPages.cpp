@@ -3,6 +3,7 @@
 
 #include "core/Prompter.h"
 #include "process/GenreTable.h"
+#include "process/TagCodePage.h"
 #include "process/TagsIniFile.h"
 
 #include <QCheckBox>
@@ -244,6 +245,7 @@ Mp3TagsPage::Mp3TagsPage(TagSets &tags, Prompter &prompter, QWidget *parent)
     addField(QStringLiteral("音樂專輯"), &tags.mp3.album, &tags.mp3Default.album);
     addField(QStringLiteral("音樂年度"), &tags.mp3.year, &tags.mp3Default.year, 4);
     addField(QStringLiteral("音樂註解"), &tags.mp3.comment, &tags.mp3Default.comment);
+    addField(QStringLiteral("音軌編號"), &tags.mp3.track, &tags.mp3Default.track, 7);
     auto *genreBox = new QWidget(this);
     auto *genreLayout = new QHBoxLayout(genreBox);
     genreLayout->setContentsMargins(0, 0, 0, 0);
@@ -261,6 +263,16 @@ Mp3TagsPage::Mp3TagsPage(TagSets &tags, Prompter &prompter, QWidget *parent)
             m_tags.mp3.genre = row >= 0 && row < GenreTable::Count ? row : -1;
     });
     connect(clear, &QPushButton::clicked, this, [this] { clearGenre(); });
+    m_codePage = new QComboBox(this);
+    m_codePage->setObjectName(QStringLiteral("cboTagCodePage"));
+    for (TagCodePage page : tagtext::codePages())
+        m_codePage->addItem(tagtext::caption(page));
+    // A setting, not a tag value: it has no stored default.
+    addRow(QStringLiteral("標籤文字編碼"), m_codePage)->hide();
+    connect(m_codePage, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showing && index >= 0 && index < tagtext::codePages().size())
+            m_tags.codePage = tagtext::codePages().at(index);
+    });
     finish();
 }
 
@@ -284,6 +296,7 @@ void Mp3TagsPage::showChoice()
     }
     const int def = m_tags.mp3Default.genre;
     m_genreDefault->setText(defaultText(def >= 0 && def < GenreTable::Count ? GenreTable::names().at(def) : QString()));
+    m_codePage->setCurrentIndex(int(tagtext::codePages().indexOf(m_tags.codePage)));
     m_showing = showing;
 }
 

@@ -110,13 +110,16 @@ private:
     QCheckBox *m_keepDate = nullptr;
 };
 
-// "MP2、MP3 標籤": the ID3v1 values, the genre as a list of the genre table with "清除曲風".
+// "MP2、MP3 標籤": the MP3 values, the genre as a list of the genre table with "清除曲風", and
+// "標籤文字編碼", the code page of ID3v1 texts (TagSets::codePage) for reading and writing.
 class Mp3TagsPage : public TagPage
 {
     Q_OBJECT
 public:
     Mp3TagsPage(TagSets &tags, Prompter &prompter, QWidget *parent = nullptr);
     QListWidget *genreList() const { return m_genre; }
+    // The code page choice, in the order of tagtext::codePages().
+    QComboBox *codePageList() const { return m_codePage; }
     // "清除曲風".
     void clearGenre();
 
@@ -127,6 +130,7 @@ protected:
 private:
     QListWidget *m_genre = nullptr;
     QLabel *m_genreDefault = nullptr;
+    QComboBox *m_codePage = nullptr;
 };
 
 // "RealMedia 標籤": the five texts and the content rating as a list of the rating texts.

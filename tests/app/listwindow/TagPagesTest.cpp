@@ -172,3 +172,45 @@ TEST_F(TagPagesTest, FileBoxSizeLineAutoBoxAndTheRunCommand)
     EXPECT_TRUE(page(WorkPage::RealMediaTags)->txtFnTags()->text().isEmpty()) << "auto box not set";
     EXPECT_TRUE(run->isEnabled());
 }
+
+TEST_F(TagPagesTest, TheTagTextCodePageIsAChoiceKeptInTheSettings)
+{
+    struct Case
+    {
+        QString kept;
+        TagCodePage page;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Big5"), TagCodePage::Big5, QStringLiteral("Big5")},
+        {QStringLiteral("windows-1252"), TagCodePage::Windows1252, QStringLiteral("Windows-1252")},
+        {QStringLiteral("Shift_JIS"), TagCodePage::ShiftJis, QStringLiteral("Shift_JIS")},
+        {QStringLiteral("Latin-9"), TagCodePage::Auto, QStringLiteral("自動")},   // unknown: 自動
+    };
+    for (const Case &c : cases) {
+        settings.tagCodePage = c.kept;
+        restart();
+        auto *mp3 = static_cast<Mp3TagsPage *>(page(WorkPage::Mp3Tags));
+        EXPECT_EQ(tags.codePage, c.page) << c.kept.toStdString();
+        EXPECT_EQ(mp3->codePageList()->currentText(), c.shown) << c.kept.toStdString();
+    }
+    auto *mp3 = static_cast<Mp3TagsPage *>(page(WorkPage::Mp3Tags));
+    QStringList offered;
+    for (int i = 0; i < mp3->codePageList()->count(); ++i)
+        offered << mp3->codePageList()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("自動"), QStringLiteral("Big5"), QStringLiteral("Windows-1252"),
+                                    QStringLiteral("GBK"), QStringLiteral("Shift_JIS")}));
+    mp3->codePageList()->setCurrentIndex(3);
+    EXPECT_EQ(tags.codePage, TagCodePage::Gbk);
+    // Clearing the tags leaves the choice alone: it is a setting, not a tag value.
+    pageButton(WorkPage::Mp3Tags, "cmdClearTags")->click();
+    EXPECT_EQ(mp3->codePageList()->currentText(), QStringLiteral("GBK"));
+    win->storeSettings(settings);
+    EXPECT_EQ(settings.tagCodePage, QStringLiteral("GBK"));
+
+    // The track number is a field of the page like the others.
+    mp3->field(QStringLiteral("音軌編號"))->setText(QStringLiteral("7"));
+    EXPECT_EQ(tags.mp3.track, QStringLiteral("7"));
+    pageButton(WorkPage::Mp3Tags, "cmdClearTags")->click();
+    EXPECT_TRUE(tags.mp3.track.isEmpty());
+}

@@ -572,10 +572,23 @@ std::vector<Object> taggedObjects(const std::vector<Object>& objects, const Attr
     };
     // Extended content entries of the same names (some writers keep the texts there too) get
     // the same values, so that no reader finds the old one.
+    // The rating also goes there under its own name when it is set and the entries hold none:
+    // readers that skip the content description's rating find it there.
+    auto ratingEntry = [&]() {
+        std::string e;
+        const std::string name = utf16("Rating"), value = utf16(attributes.rating).substr(0, 0xfffe);
+        appendN(e, 2, name.size());
+        e += name;
+        appendN(e, 2, 0);
+        appendN(e, 2, value.size());
+        e += value;
+        return e;
+    };
     auto extended = [&](const std::string& old) {
         static const char* names[5] = {"title", "author", "copyright", "description", "rating"};
         if (old.size() < kHeadSize + 2)
             return old;
+        bool hasRating = false;
         std::string o = old.substr(0, kHeadSize + 2);
         const unsigned count = le16(old.data() + kHeadSize);
         size_t p = kHeadSize + 2;
@@ -594,6 +607,7 @@ std::vector<Object> taggedObjects(const std::vector<Object>& objects, const Attr
             while (!name.empty() && name.back() == '\0')
                 name.pop_back();
             const uint16_t type = le16(old.data() + valueAt - 4);
+            hasRating = hasRating || name == "rating";
             for (int f = 0; f < 5; ++f) {
                 if (type != 0 || name != names[f] || set[f]->empty())
                     continue;
@@ -605,14 +619,20 @@ std::vector<Object> taggedObjects(const std::vector<Object>& objects, const Attr
             o += entry;
             p = valueAt + valueLen;
         }
+        if (!hasRating && !attributes.rating.empty()) {
+            o += ratingEntry();
+            putN(o.data() + kHeadSize, 2, count + 1);
+        }
         put64(o, 16, o.size());
         return o;
     };
     bool anySet = false;
     for (const std::string* s : set)
         anySet = anySet || !s->empty();
+    bool hasExtended = false;
     for (const Object& o : objects) {
         if (o.guid == kExtendedContentDescription) {
+            hasExtended = true;
             out.push_back({o.guid, extended(o.bytes)});
         } else if (o.guid == kContentDescription) {
             if (!placed)
@@ -625,6 +645,14 @@ std::vector<Object> taggedObjects(const std::vector<Object>& objects, const Attr
     if (!placed && anySet) {
         auto fp = std::find_if(out.begin(), out.end(), [](const Object& o) { return o.guid == kFileProperties; });
         out.insert(fp == out.end() ? out.end() : fp + 1, {kContentDescription, description(nullptr)});
+    }
+    if (!hasExtended && !attributes.rating.empty()) {
+        std::string o = kExtendedContentDescription;
+        appendN(o, 8, 0);
+        appendN(o, 2, 1);
+        o += ratingEntry();
+        put64(o, 16, o.size());
+        out.push_back({kExtendedContentDescription, o});
     }
     return out;
 }

@@ -160,9 +160,8 @@ TEST_F(MediaRole, AsfcutCutsJoinsAndWritesAttributes) {
         EXPECT_TONE(pcm, d - 6.0, d - 4.0, 700);
         EXPECT_TONE(pcm, d - 0.8, d - 0.3, 1500);
         const std::string tags = formatTags(work.file(part1));
-        // The rating lies in the content description, where ffprobe does not show it.
         for (const char* line : {"TAG:title=標題 \"q\"\n", "TAG:copyright=(c) 2026\n", "TAG:artist=作者\n",
-                                 "TAG:comment=Desc\n"})
+                                 "TAG:comment=Desc\n", "TAG:Rating=PG\n"})
             EXPECT_NE(tags.find(line), std::string::npos) << line << " in\n" << tags;
         EXPECT_EQ(tags.find("Old"), std::string::npos);
 

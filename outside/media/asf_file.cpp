@@ -657,8 +657,8 @@ std::vector<Object> taggedObjects(const std::vector<Object>& objects, const Attr
     return out;
 }
 
-// The header object holding `objects`, with the reserved bytes of `original`'s head.
-std::string headerObject(const File& original, const std::vector<Object>& objects) {
+// The header object holding `objects`.
+std::string headerObject(const std::vector<Object>& objects) {
     std::string h = kHeader;
     appendN(h, 8, 0);
     appendN(h, 4, objects.size());
@@ -666,7 +666,6 @@ std::string headerObject(const File& original, const std::vector<Object>& object
     for (const Object& o : objects)
         h += o.bytes;
     put64(h, 16, h.size());
-    (void)original;
     return h;
 }
 
@@ -902,7 +901,7 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
     put64(dataHead, kDataPackets, packetCount);
 
     Output out(path, name);
-    out.write(headerObject(first, objects));
+    out.write(headerObject(objects));
     out.write(dataHead);
 
     std::string bytes(packetSize, '\0');
@@ -1067,12 +1066,12 @@ std::string rewriteTags(const std::string& input, const Attributes& attributes, 
     if (!why.empty())
         return why;
     std::vector<Object> objects = taggedObjects(f.objects, attributes);
-    std::string header = headerObject(f, objects);
+    std::string header = headerObject(objects);
     const uint64_t size = header.size() + (in.size() - f.dataOffset);
     for (Object& o : objects)
         if (o.guid == kFileProperties)
             put64(o.bytes, kFpFileSize, size);
-    header = headerObject(f, objects);
+    header = headerObject(objects);
     Output out(path, name);
     out.write(header);
     why = copyBytes(in, input, f.dataOffset, in.size(), out);

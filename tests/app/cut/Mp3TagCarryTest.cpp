@@ -69,7 +69,7 @@ protected:
 
 TEST_F(Mp3TagCarryTest, TrimsAndSplitsKeepTheSourcesTags)
 {
-    for (const QString ext : {QStringLiteral("mp3"), QStringLiteral("mp2")}) {
+    for (const QString &ext : {QStringLiteral("mp3"), QStringLiteral("mp2")}) {
         SCOPED_TRACE(ext.toStdString());
         ASSERT_TRUE(makeSource(ext));
         retagSource();
@@ -100,7 +100,7 @@ TEST_F(Mp3TagCarryTest, TrimsAndSplitsKeepTheSourcesTags)
         mark(1, 3);
         mark(13, 15);
         ASSERT_EQ(split(folder, Prompter::Answer::No), SaveJob::Outcome::Done);
-        for (const QString name : {QStringLiteral("split_001."), QStringLiteral("split_002.")})
+        for (const QString &name : {QStringLiteral("split_001."), QStringLiteral("split_002.")})
             expectTagged(folder + name + ext, sourceTag, sourceRecord);
     }
 }

@@ -1,6 +1,8 @@
 // Mp3VolumeJob: questions, the copy for a new name, the tool run and the kept times.
 #include "cut/Mp3VolumeJob.h"
 
+#include "Mp3Join.h"
+
 #include "core/FileObject.h"
 #include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
@@ -59,6 +61,27 @@ QString Mp3VolumeJob::successText(const QString &file, bool inPlace)
         + QStringLiteral("按「確定」則前往檔案列表") + crLf() + QStringLiteral("按「取消」則不前往檔案列表");
 }
 
+bool Mp3VolumeJob::isLayer3(const QString &file)
+{
+    const std::optional<mpegaudio::StreamShape> shape = mpegaudio::streamShape(QFile::encodeName(file).toStdString());
+    return shape && shape->layer == 3;
+}
+
+QString Mp3VolumeJob::notLayer3Text(const QString &file)
+{
+    return QStringLiteral("音量調整只適用於 MP3（MPEG Layer III）檔案：") + crLf() + crLf() + file + crLf() + crLf()
+        + QStringLiteral("這個檔案不是 MP3 音訊（例如 MP2），無法以此功能調整音量");
+}
+
+bool Mp3VolumeJob::refuseNotLayer3(const QString &file)
+{
+    if (isLayer3(file))
+        return false;
+    m_engine.prompter().message(notLayer3Text(file), QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                                Prompter::Icon::Critical);
+    return true;
+}
+
 SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDate)
 {
     m_player.pause();
@@ -69,7 +92,7 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
                          Prompter::Icon::Critical);
         return SaveJob::Outcome::Refused;
     }
-    if (steps == 0)
+    if (steps == 0 || refuseNotLayer3(file))
         return SaveJob::Outcome::Refused;
     const Prompter::Answer answer =
         prompter.message(questionText(file), QString(), Prompter::Buttons::YesNoCancel, Prompter::Icon::Question);
@@ -97,7 +120,7 @@ SaveJob::Outcome Mp3VolumeJob::run(const QString &given, int steps, bool keepDat
 SaveJob::Outcome Mp3VolumeJob::runRequest(const QString &given, int steps, const QString &givenTarget, bool keepDate)
 {
     const QString file = QFileInfo(given.trimmed()).absoluteFilePath();
-    if (!QFileInfo(file).isFile() || steps == 0)
+    if (!QFileInfo(file).isFile() || steps == 0 || refuseNotLayer3(file))
         return SaveJob::Outcome::Refused;
     const bool inPlace = givenTarget.isEmpty();
     const QString target = inPlace ? file : QFileInfo(givenTarget).absoluteFilePath();

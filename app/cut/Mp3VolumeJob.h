@@ -26,8 +26,14 @@ public:
     static QString questionText(const QString &file);
     static QString failureText();
     static QString successText(const QString &file, bool inPlace);
+    // Volume steps change MPEG Layer III frames only (their global gain): an MP2 or any file
+    // whose audio is not Layer III is refused with this text, and nothing is done.
+    static bool isLayer3(const QString &file);
+    static QString notLayer3Text(const QString &file);
 
 private:
+    // Shows notLayer3Text when `file` holds no Layer III audio; true when refused.
+    bool refuseNotLayer3(const QString &file);
     // The adjustment of `file` (in place) or of a copy saved as `target`.
     SaveJob::Outcome adjust(const QString &file, int steps, bool inPlace, const QString &target, bool keepDate,
                             bool askAfter);

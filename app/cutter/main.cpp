@@ -162,8 +162,9 @@ int changeGain(const QStringList &files, const QString &stepsText, const QString
         std::fprintf(stderr, "trimvale-cut: %s: no such file\n", file.toUtf8().constData());
         return 1;
     }
-    if (!MediaCatalogue::isMp3Ext(file)) {
-        std::fprintf(stderr, "trimvale-cut: %s: not an MP3 file\n", file.toUtf8().constData());
+    if (!MediaCatalogue::isMp3Ext(file) || !Mp3VolumeJob::isLayer3(file)) {
+        std::fprintf(stderr, "trimvale-cut: %s: volume steps apply to MP3 (MPEG Layer III) audio only\n",
+                     file.toUtf8().constData());
         return 1;
     }
     if (!target.isEmpty() && QFileInfo::exists(target) && !force) {

@@ -475,7 +475,119 @@ bool copyInput(Input& in, bool first, Joiner& joiner, std::string* error)
     return true;
 }
 
+// The first believed frame of an input's audio, after its leading ID3v2 tags.
+std::optional<FrameHeader> firstFrame(Input& in, std::string* error)
+{
+    uint64_t start = 0;
+    for (;;) {
+        if (in.size() - start < 10)
+            break;
+        const unsigned char* b = in.at(start, 10);
+        if (!b) {
+            *error = in.failure();
+            return std::nullopt;
+        }
+        const uint64_t tag = id3v2TagBytes(b, 10);
+        if (tag == 0 || start + tag > in.size())
+            break;
+        start += tag;
+    }
+    const uint64_t end = audioEnd([&in](uint64_t offset, unsigned char* out, size_t size) {
+        return in.readAt(offset, out, size);
+    }, in.size(), start);
+    Walk walk(in, end);
+    uint64_t pos = start;
+    const Step found = walk.resync(&pos);
+    if (found == Step::Failed) {
+        *error = in.failure();
+        return std::nullopt;
+    }
+    if (found == Step::End) {
+        *error = "no MPEG audio in " + in.path();
+        return std::nullopt;
+    }
+    std::optional<FrameHeader> h;
+    walk.frameAt(pos, nullptr, &h);
+    if (!h)
+        *error = "no MPEG audio in " + in.path();
+    return h;
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+std::string StreamShape::text() const
+{
+    static const char* const layers[] = {"", "I", "II", "III"};
+    const std::string v = version == 25 ? "2.5" : std::to_string(version);
+    return "MPEG-" + v + " Layer " + layers[std::clamp(layer, 1, 3)] + ", " + std::to_string(sampleRate)
+        + " Hz, " + (channels == 1 ? "mono" : "stereo");
+}
+
+std::optional<StreamShape> streamShape(const std::string& path, std::string* error)
+{
+    std::string ignored;
+    std::string& why = error ? *error : ignored;
+    const std::function<bool()> never;   // Input keeps a reference: it must outlive `in`
+    Input in(path, never);
+    if (!in.open(&why))
+        return std::nullopt;
+    const std::optional<FrameHeader> h = firstFrame(in, &why);
+    if (!h)
+        return std::nullopt;
+    StreamShape shape;
+    shape.version = h->version == FrameHeader::Version::Mpeg1 ? 1 : h->version == FrameHeader::Version::Mpeg2 ? 2 : 25;
+    shape.layer = h->layer;
+    shape.sampleRate = h->sampleRate;
+    shape.channels = h->mono() ? 1 : 2;
+    return shape;
+}
+
+std::string StreamMismatch::differences() const
+{
+    std::vector<std::string> what;
+    if (firstShape.version != secondShape.version)
+        what.push_back("version");
+    if (firstShape.layer != secondShape.layer)
+        what.push_back("layer");
+    if (firstShape.sampleRate != secondShape.sampleRate)
+        what.push_back("sample rate");
+    if (firstShape.channels != secondShape.channels)
+        what.push_back("channels");
+    std::string text;
+    for (size_t i = 0; i < what.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+    return text;
+}
+
+std::string StreamMismatch::describe(const std::vector<std::string>& inputs) const
+{
+    return baseName(inputs.at(first)) + " (" + firstShape.text() + ") and " + baseName(inputs.at(second)) + " ("
+        + secondShape.text() + ") cannot be joined into one stream: they differ in " + differences();
+}
+
+std::optional<StreamMismatch> findStreamMismatch(const std::vector<std::string>& inputs)
+{
+    std::optional<StreamShape> reference;
+    size_t referenceIndex = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::optional<StreamShape> shape = streamShape(inputs[i]);
+        if (!shape)
+            continue;
+        if (!reference) {
+            reference = shape;
+            referenceIndex = i;
+        } else if (!(*shape == *reference)) {
+            return StreamMismatch{referenceIndex, i, *reference, *shape};
+        }
+    }
+    return std::nullopt;
+}
 
 bool joinMpegAudio(const std::vector<std::string>& inputs, const std::string& output,
                    const std::function<bool()>& keepGoing, std::string* error)
@@ -485,6 +597,10 @@ bool joinMpegAudio(const std::vector<std::string>& inputs, const std::string& ou
     why.clear();
     if (inputs.empty()) {
         why = "nothing to join";
+        return false;
+    }
+    if (const std::optional<StreamMismatch> mismatch = findStreamMismatch(inputs)) {
+        why = mismatch->describe(inputs);
         return false;
     }
     std::vector<struct stat> identities;

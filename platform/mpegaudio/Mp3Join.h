@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,39 @@ namespace mpegaudio {
 // output is removed (when it is a regular file; a device such as /dev/null is left alone) and
 // `error`, when given, says why ("stopped" for a stop). An output that is one of the inputs is
 // refused before anything is written.
+// Inputs that differ in MPEG version, layer, sample rate or channel count are refused before
+// anything is written (`error` names the two files and how they differ): no single stream and no
+// length header can describe them, and players would run them at the wrong speed.
 bool joinMpegAudio(const std::vector<std::string>& inputs, const std::string& output,
                    const std::function<bool()>& keepGoing, std::string* error);
+
+// What a join takes an input's stream to be: its first believed audio frame's version, layer,
+// sample rate and channel count, as text ("MPEG-1 Layer III, 44100 Hz, stereo").
+struct StreamShape {
+    int version = 1;        // 1, 2 or 25 (MPEG 2.5)
+    int layer = 3;
+    int sampleRate = 0;
+    int channels = 2;
+    bool operator==(const StreamShape&) const = default;
+    std::string text() const;
+};
+
+// The shape of an input's stream; nothing (and `error` says why) when it cannot be read or holds
+// no MPEG audio frame.
+std::optional<StreamShape> streamShape(const std::string& path, std::string* error = nullptr);
+
+// The first two inputs (by index) whose streams cannot be one stream, with their shapes.
+struct StreamMismatch {
+    size_t first = 0, second = 0;
+    StreamShape firstShape, secondShape;
+    // "a.mp3 (MPEG-1 Layer III, 44100 Hz, stereo) and b.mp3 (MPEG-2.5 Layer III, 8000 Hz, mono)
+    // cannot be joined into one stream: they differ in version, sample rate and channels".
+    std::string describe(const std::vector<std::string>& inputs) const;
+    // The differing properties, in English ("version, sample rate and channels").
+    std::string differences() const;
+};
+// Nothing when every readable input agrees with the first one; inputs that cannot be read are
+// left for the join to report.
+std::optional<StreamMismatch> findStreamMismatch(const std::vector<std::string>& inputs);
 
 }  // namespace mpegaudio

@@ -105,4 +105,20 @@ TEST_F(Mp3VolumeTest, TheCommandAndTheRefusals)
     EXPECT_TRUE(QDir(outFolder).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(bytes(noise), noiseBytes);
     EXPECT_TRUE(leftovers(outFolder).isEmpty());
+
+    // Volume steps change Layer III frames only: MPEG Layer II audio, under either name, is
+    // refused with a message that says so, before any question, and stays as it was.
+    for (const QString &name : {QStringLiteral("s.mp2"), QStringLiteral("layer2.mp3")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString mp2 = mediaFolder + name;
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "mp2", "-f", "mp2", mp2.toStdString()}));
+        const QByteArray was = bytes(mp2);
+        prompter.shown.clear();
+        EXPECT_EQ(job.run(mp2, 3, false), SaveJob::Outcome::Refused);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown[0].text, Mp3VolumeJob::notLayer3Text(mp2));
+        EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("MP3（MPEG Layer III）")));
+        EXPECT_EQ(job.runRequest(mp2, -2, QString(), false), SaveJob::Outcome::Refused);
+        EXPECT_EQ(bytes(mp2), was);
+    }
 }

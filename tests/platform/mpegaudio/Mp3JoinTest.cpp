@@ -253,3 +253,36 @@ TEST(Mp3Join, AFullDiskLeavesNothing)
 }
 
 }  // namespace
+
+// Streams a player cannot take as one: refused before anything is written, with both files and
+// what differs named.
+TEST(Mp3Join, StreamsThatCannotBeOneAreRefused)
+{
+    const std::string out = mp3files::scratch("mixed.mp3");
+    const struct {
+        const char* name;
+        std::vector<std::string> inputs;
+        std::string says;
+    } cases[] = {
+        {"44.1 kHz stereo and 8 kHz MPEG-2.5 mono", {"vbr3", "mono8a"},
+         "(MPEG-1 Layer III, 44100 Hz, stereo) and mono8a.mp3 (MPEG-2.5 Layer III, 8000 Hz, mono) cannot be joined "
+         "into one stream: they differ in version, sample rate and channels"},
+        {"22.05 kHz and 8 kHz, both mono", {"mono22a", "mono8b"}, "they differ in version and sample rate"},
+        {"stereo and mono at 44.1 kHz", {"vbr2", "mono44"}, "they differ in channels"},
+        {"a third file that differs", {"mono8a", "mono8b", "mono22b"}, "mono8a.mp3 (MPEG-2.5 Layer III, 8000 Hz, mono) and mono22b"},
+        {"Layer III and Layer II", {"vbr3", "mp2"}, "they differ in layer and sample rate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (const std::string& n : c.inputs)
+            paths.push_back(mp3files::file(n));
+        ASSERT_TRUE(mpegaudio::findStreamMismatch(paths).has_value());
+        std::string error;
+        EXPECT_FALSE(mpegaudio::joinMpegAudio(paths, out, {}, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_FALSE(mpegaudio::findStreamMismatch({mp3files::file("vbr3"), mp3files::file("cbr192"), mp3files::file("vbr2")}))
+        << "bit rates and Xing or Info headers may differ";
+}

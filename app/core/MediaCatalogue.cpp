@@ -4,7 +4,7 @@
 #include "core/FileObject.h"
 
 const QString MediaCatalogue::cutList = QStringLiteral(
-    ";ac3;aac;mpv;mpa;mp1;mp2;pcm;dts;mpg;mpeg;m1v;wmv;wma;asf;wav;mid;mp3;rm;ra;ram;rmvb;rmv;rma;"
+    ";ac3;aac;mpv;mpa;mp1;mp2;pcm;dts;mpg;mpeg;m1v;vob;wmv;wma;asf;wav;mid;mp3;rm;ra;ram;rmvb;rmv;rma;"
     "ogg;ogm;");
 const QString MediaCatalogue::playList = QStringLiteral(
     ";flv;ape;ac3;aac;mpv;mpa;mpc;mp1;mp2;pcm;dts;avi;dat;mpg;mpeg;m1v;m2v;m3v;m4v;wmv;asf;divx;mov;"
@@ -108,7 +108,9 @@ ToolFamily MediaCatalogue::toolFamily(const QString &name, PathStyle style)
         return ToolFamily::Mp3;
     if (isWmvExt(name, style))
         return ToolFamily::WindowsMedia;
-    if (ext == QLatin1String("mpeg") || ext == QLatin1String("mpg") || ext == QLatin1String("m1v"))
+    // A DVD's VOB is an MPEG-2 program stream with navigation packs.
+    if (ext == QLatin1String("mpeg") || ext == QLatin1String("mpg") || ext == QLatin1String("m1v")
+        || ext == QLatin1String("vob"))
         return ToolFamily::Mpeg;
     if (ext == QLatin1String("wav"))
         return ToolFamily::Wav;
@@ -158,6 +160,6 @@ QString MediaCatalogue::formatsText()
 {
     return QStringLiteral("音樂格式：wav、pcm、midi、mp1、mp2、mp3、mpa、\r\n"
                           "　　　　　ac3、aac、dts、wma、ra、rma、ogg\r\n"
-                          "影片格式：mpg、mpeg、m1v、wmv、asf\r\n"
+                          "影片格式：mpg、mpeg、m1v、vob、wmv、asf\r\n"
                           "　　　　　rm、ram、rmv、rmvb、ogm\r\n\r\n");
 }

@@ -32,7 +32,17 @@ std::optional<KeyFrameTimes> KeyFrameTimes::read(const QString &path, const std:
         times.keys << k;
     times.firstPicture = index->firstPicture;
     times.frameSeconds = index->frameSeconds;
+    for (const auto &still : index->stills)
+        times.stills << still;
     return times;
+}
+
+bool KeyFrameTimes::inStill(double seconds) const
+{
+    for (const auto &[from, to] : stills)
+        if (seconds - from > 1.0 && seconds < to)
+            return true;
+    return false;
 }
 
 std::optional<double> KeyFrameTimes::atOrBefore(double seconds, double slack) const
@@ -70,6 +80,9 @@ double KeyFrames::realStart(ToolFamily family, [[maybe_unused]] const QString &e
         const double s = toolSeconds(markedStart);
         if (s <= 0.1)
             return first;
+        // A start inside a still (no picture for the second before it) starts right there.
+        if (times.inStill(times.firstPicture + s))
+            return times.firstPicture + s;
         return times.atOrBefore(times.firstPicture + s, 0.4 * times.frameSeconds).value_or(first);
     }
     case ToolFamily::WindowsMedia: {

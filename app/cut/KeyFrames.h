@@ -16,6 +16,13 @@ struct KeyFrameTimes
     QList<double> keys;          // seconds in the player's time, rising
     double firstPicture = 0;     // the earliest picture's time
     double frameSeconds = 0.04;
+    // Stretches of more than a second without a new picture (a still), [from, to); the last may
+    // run to infinity.
+    QList<std::pair<double, double>> stills;
+
+    // The still that `seconds` lies in, more than a second after its last picture: a cut that
+    // starts there has no picture group to start from.
+    bool inStill(double seconds) const;
 
     // Reads the file's packet headers (no decoding). None when the file is not readable media,
     // has no video, or `cancel` became true.

@@ -10,12 +10,17 @@
 #include "cut/SaveAs.h"
 #include "cut/SaveExecution.h"
 #include "cut/ToolRunner.h"
+#include "cut/ToolStore.h"
 #include "process/Id3v1.h"
 #include "process/TagSets.h"
+
+#include "Mp3Join.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +32,14 @@ QString crLf()
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString quotedPaths(const QStringList &paths)
+{
+    QStringList q;
+    for (const QString &p : paths)
+        q << quoted(p);
+    return q.join(QLatin1Char(' '));
 }
 
 bool concatenated(const QString &ext)
@@ -58,6 +71,97 @@ QString MediaJoinJob::invalidText()
     return QStringLiteral("合併清單裡的檔案類型不一致，或是") + crLf() + QStringLiteral("清單裡包含不支援合併的多媒體格式") + crLf()
         + QStringLiteral("或是，清單裡包含了不存在的檔案！") + crLf() + crLf()
         + QStringLiteral("「多媒體合併」僅支援同類型的檔案") + crLf() + QStringLiteral("而「一般檔案合併」功能則不在此限");
+}
+
+namespace {
+
+// Sample rate and channels of an Ogg Vorbis file's first identification header; {0, 0} when
+// none is found in its first pages.
+std::pair<int, int> vorbisShape(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QByteArray head = file.read(64 * 1024);
+    const int at = head.indexOf(QByteArray("\x01vorbis", 7));
+    if (at < 0 || at + 16 > head.size())
+        return {0, 0};
+    const auto u = [&head](int i) { return quint32(quint8(head[i])); };
+    const int channels = int(u(at + 11));
+    const int rate = int(u(at + 12) | u(at + 13) << 8 | u(at + 14) << 16 | u(at + 15) << 24);
+    return {rate, channels};
+}
+
+QString channelText(int channels)
+{
+    return channels == 1 ? QStringLiteral("單聲道")
+                         : channels == 2 ? QStringLiteral("立體聲") : QStringLiteral("%1 聲道").arg(channels);
+}
+
+QString mismatchMessage(const QString &first, const QString &firstShape, const QString &second,
+                        const QString &secondShape, const QStringList &differ)
+{
+    return QStringLiteral("以下兩個檔案的音訊格式不同，無法合併為單一的串流：") + crLf() + crLf() + quoted(first) + crLf()
+        + firstShape + crLf() + crLf() + quoted(second) + crLf() + secondShape + crLf() + crLf()
+        + QStringLiteral("不同之處：") + differ.join(QStringLiteral("、"));
+}
+
+// Ogg Vorbis files of different sample rates or channel counts: no reader plays them as one
+// file without re-encoding.
+QString vorbisMismatchText(const QStringList &paths)
+{
+    const std::pair<int, int> first = vorbisShape(paths.first());
+    if (first.first <= 0)
+        return {};
+    for (int i = 1; i < paths.size(); ++i) {
+        const std::pair<int, int> other = vorbisShape(paths[i]);
+        if (other.first <= 0 || other == first)
+            continue;
+        QStringList differ;
+        if (other.first != first.first)
+            differ << QStringLiteral("取樣頻率");
+        if (other.second != first.second)
+            differ << QStringLiteral("聲道數");
+        const auto shape = [](std::pair<int, int> s) {
+            return QStringLiteral("Ogg Vorbis，%1 Hz，%2").arg(s.first).arg(channelText(s.second));
+        };
+        return mismatchMessage(paths.first(), shape(first), paths[i], shape(other), differ);
+    }
+    return {};
+}
+
+} // namespace
+
+QString MediaJoinJob::streamMismatchText(const QStringList &paths)
+{
+    if (paths.size() >= 2 && MediaCatalogue::toolFamily(paths.first()) == ToolFamily::OggVorbis)
+        return vorbisMismatchText(paths);
+    if (paths.size() < 2 || !MediaCatalogue::isMp3Ext(paths.first()))
+        return {};
+    std::vector<std::string> inputs;
+    for (const QString &p : paths)
+        inputs.push_back(QFile::encodeName(p).toStdString());
+    const std::optional<mpegaudio::StreamMismatch> mismatch = mpegaudio::findStreamMismatch(inputs);
+    if (!mismatch)
+        return {};
+    const auto shape = [](const mpegaudio::StreamShape &s) {
+        static const char *const layers[] = {"", "I", "II", "III"};
+        return QStringLiteral("MPEG-%1 Layer %2，%3 Hz，%4")
+            .arg(s.version == 25 ? QStringLiteral("2.5") : QString::number(s.version),
+                 QLatin1String(layers[std::clamp(s.layer, 1, 3)]), QString::number(s.sampleRate),
+                 channelText(s.channels));
+    };
+    QStringList differ;
+    if (mismatch->firstShape.version != mismatch->secondShape.version)
+        differ << QStringLiteral("MPEG 版本");
+    if (mismatch->firstShape.layer != mismatch->secondShape.layer)
+        differ << QStringLiteral("Layer");
+    if (mismatch->firstShape.sampleRate != mismatch->secondShape.sampleRate)
+        differ << QStringLiteral("取樣頻率");
+    if (mismatch->firstShape.channels != mismatch->secondShape.channels)
+        differ << QStringLiteral("聲道數");
+    return mismatchMessage(paths.at(int(mismatch->first)), shape(mismatch->firstShape), paths.at(int(mismatch->second)),
+                           shape(mismatch->secondShape), differ);
 }
 
 QString MediaJoinJob::confirmationText(const QStringList &paths)
@@ -172,6 +276,10 @@ SaveJob::Outcome MediaJoinJob::run(const QStringList &paths, const std::function
         prompter.message(invalidText(), QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
         return SaveJob::Outcome::Refused;
     }
+    if (const QString mismatch = streamMismatchText(paths); !mismatch.isEmpty()) {
+        prompter.message(mismatch, QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+        return SaveJob::Outcome::Refused;
+    }
     if (prompter.message(confirmationText(paths), QString(), Prompter::Buttons::OkCancel, Prompter::Icon::Question)
         != Prompter::Answer::Ok)
         return SaveJob::Outcome::Cancelled;
@@ -204,6 +312,10 @@ SaveJob::Outcome MediaJoinJob::runRequest(const QStringList &paths, const QStrin
 {
     if (paths.isEmpty() || firstInvalid(paths) >= 0)
         return SaveJob::Outcome::Refused;
+    if (const QString mismatch = streamMismatchText(paths); !mismatch.isEmpty()) {
+        m_engine.prompter().message(mismatch, QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+        return SaveJob::Outcome::Refused;
+    }
     SaveJob job;
     job.target = QFileInfo(target).absoluteFilePath();
     if (refuseInputAsTarget(paths, job.target))
@@ -265,6 +377,19 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
             QFile::rename(job.targetFolder + QStringLiteral("~tmpCvt.mid"), job.target);
         if (!SaveExecution::isGood(job.target, wav))
             return JobRunner::Step::Fail;
+        if (SaveExecution::decodable(job.plan.family, job.plan.ext)) {
+            // The joined file must play to its end and last what its inputs last together.
+            const QString checker = m_engine.tools().resourceSource(QStringLiteral("CHECK"));
+            if (checker.isEmpty())
+                return JobRunner::Step::Fail;
+            ToolCommand check;
+            check.program = checker;
+            check.arguments = QStringList{job.target, QStringLiteral("--sum-of")} + paths;
+            check.displayText = checker + QLatin1Char(' ') + quoted(job.target) + QStringLiteral(" --sum-of ")
+                + quotedPaths(paths);
+            if (const JobRunner::Step checked = jobs.runTool(check); checked != JobRunner::Step::Next)
+                return checked;
+        }
         if (job.tagAnswer == SaveJob::TagAnswer::Yes)
             return m_engine.resetFnTags(job.target) ? JobRunner::Step::Next : JobRunner::Step::Fail;
         if (noTags && mp3 && !Id3v1::wipe(job.target))

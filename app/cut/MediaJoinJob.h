@@ -28,6 +28,11 @@ public:
     // than the entry before it (case aside); -1 when every entry passes.
     static int firstInvalid(const QStringList &paths);
     static QString invalidText();
+    // For MP2/MP3 files whose streams cannot be one stream (MPEG version, layer, sample rate or
+    // channels differ), and Ogg Vorbis files of different sample rates or channels: the message
+    // that names the first such pair and how they differ; empty when they agree or the files are
+    // of another type.
+    static QString streamMismatchText(const QStringList &paths);
     static QString confirmationText(const QStringList &paths);
     static QString failureText();
     // The join command of a family: the inputs in order into `target`; a concatenation for

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A function, not a static: texts are built during other files' static initialisation too.
@@ -59,6 +61,54 @@ int highestGoodCutExit(ToolFamily family)
 }
 
 } // namespace
+
+bool SaveExecution::decodable(ToolFamily family, const QString &ext)
+{
+    return family != ToolFamily::Midi && family != ToolFamily::None && ext != QLatin1String("pcm");
+}
+
+ToolCommand SaveExecution::checkCommand(const QString &checker, const QString &path, double expected, int pieces,
+                                        double slack, int framesPerPiece, const QString &source)
+{
+    ToolCommand c;
+    if (checker.isEmpty())
+        return c;
+    c.program = checker;
+    c.arguments = {path, QStringLiteral("--expect"), QString::number(expected, 'f', 3), QStringLiteral("--pieces"),
+                   QString::number(pieces), QStringLiteral("--slack"), QString::number(slack, 'f', 3)};
+    if (framesPerPiece > 1)
+        c.arguments << QStringLiteral("--frames") << QString::number(framesPerPiece);
+    if (!source.isEmpty())
+        c.arguments << QStringLiteral("--grain-of") << source;
+    c.displayText = checker + QStringLiteral(" \"") + path + QStringLiteral("\" ") + c.arguments.mid(1).join(QLatin1Char(' '));
+    return c;
+}
+
+double SaveExecution::keptSeconds(ToolFamily family, const QString &ext, double start, double end, double total,
+                                  const KeyFrameTimes *keys)
+{
+    if (total > 0)
+        end = std::min(end, total);
+    const double from = keys ? KeyFrames::realStart(family, ext, start, *keys) : start;
+    return std::max(0.0, end - from);
+}
+
+SaveExecution::Step SaveExecution::verify(const QString &path, double expected, int pieces)
+{
+    if (!decodable(m_job.plan.family, m_job.plan.ext))
+        return Step::Next;
+    // Program streams interleave sound and pictures up to half a second apart, so a cut at a
+    // picture group keeps the sound frames that belong with its pictures, not exactly their span.
+    const double slack = m_job.plan.family == ToolFamily::Mpeg ? 0.5 : 0.0;
+    // An MP3 part keeps the whole frames around its ends and the frame before its start, whose
+    // bits the first kept frame may lean on: up to three frames at each cut.
+    const int frames = m_job.plan.family == ToolFamily::Mp3 ? 3 : 1;
+    const ToolCommand c = checkCommand(m_engine.tools().resourceSource(QStringLiteral("CHECK")), path, expected,
+                                       pieces, slack, frames, m_job.plan.file);
+    if (c.isEmpty())
+        return Step::Fail;
+    return m_runner.runTool(c);
+}
 
 SaveExecution::SaveExecution(CutEngine &engine, const SaveJob &job)
     : m_engine(engine), m_job(job), m_plan(job.plan), m_runner(engine.prompter(), engine.tools(), engine.runner())
@@ -207,7 +257,13 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
         takeCutterOutput(part);
     if (!isGood(inFolder(part), isWav()))
         return Step::Fail;
-    return Step::Next;
+    if (!m_keysRead && KeyFrames::startsAtKeyFrames(plan.family)) {
+        m_keysRead = true;
+        m_keys = KeyFrameTimes::read(plan.file);
+    }
+    m_kept << keptSeconds(plan.family, plan.ext, times.startSec, times.endSec, plan.totalSeconds,
+                          m_keys ? &*m_keys : nullptr);
+    return verify(inFolder(part), m_kept.last(), 1);
 }
 
 void SaveExecution::linkCutterInput()
@@ -263,6 +319,11 @@ SaveExecution::Step SaveExecution::finishTrim()
             return ran;
         if (plan.family == ToolFamily::Midi)
             QFile::rename(inFolder(QStringLiteral("~tmpCvt.mid")), m_job.target);
+        double sum = 0;
+        for (double kept : m_kept)
+            sum += kept;
+        if (const Step checked = verify(m_job.target, sum, m_job.n); checked != Step::Next)
+            return checked;
     }
     if (!m_engine.resetFnTags(m_job.target, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
         return Step::Fail;

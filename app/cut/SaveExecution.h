@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cut/JobRunner.h"
+#include "cut/KeyFrames.h"
 #include "cut/SaveJob.h"
 
 #include <QString>
@@ -29,6 +30,19 @@ public:
     // Good part or result: exists and is not empty; WAV ones at least 2048 bytes, with every
     // data byte their header declares present.
     static bool isGood(const QString &path, bool wav);
+    // Whether FFmpeg reads the family's files, so that every part and result can be decoded
+    // before it counts as made: not MIDI, not headerless PCM.
+    static bool decodable(ToolFamily family, const QString &ext);
+    // The check of a part or result by the delivered checker (trimvale-check): decoded to its
+    // end without a complaint, lasting `expected` seconds within one frame per piece (and
+    // `slack` seconds more). Empty program when the checker is not installed.
+    static ToolCommand checkCommand(const QString &checker, const QString &path, double expected, int pieces,
+                                    double slack, int framesPerPiece = 1, const QString &source = QString());
+    // The seconds a kept stretch of a source lasts: from where the family's tool really starts
+    // (the key frame at or before the start, for the video families) to the end, which the
+    // source's length bounds. `keys` are the source's key frames, when it has pictures.
+    static double keptSeconds(ToolFamily family, const QString &ext, double start, double end, double total,
+                              const KeyFrameTimes *keys);
 
 private:
     using Step = JobRunner::Step;
@@ -40,6 +54,8 @@ private:
     Step cutSegment(int i);
     Step finishSplit();
     Step finishTrim();
+    // Runs the checker on a part or result; Fail when it is not what was marked.
+    Step verify(const QString &path, double expected, int pieces);
     void linkCutterInput();
     void takeCutterOutput(const QString &part);
     void removeFile(const QString &path, bool release);
@@ -53,4 +69,7 @@ private:
     QStringList m_parts;
     QStringList m_results;
     QString m_joinList;
+    QList<double> m_kept;                    // seconds each part is meant to last
+    std::optional<KeyFrameTimes> m_keys;     // the source's key frames, read at the first cut
+    bool m_keysRead = false;
 };

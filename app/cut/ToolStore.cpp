@@ -36,6 +36,7 @@ QString ToolStore::deliveredName(const QString &resourceName)
         {QStringLiteral("REELWELD"), QStringLiteral("ReelWelder")},
         {QStringLiteral("CHIPSAW"), QStringLiteral("chipsaw")},
         {QStringLiteral("BESPLIT"), QStringLiteral("trimvale-besplit")},
+        {QStringLiteral("CHECK"), QStringLiteral("trimvale-check")},
     };
     return names.value(resourceName);
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -55,9 +56,18 @@ std::string openInput(const std::string& path, Input& out) {
     return {};
 }
 
+// Pictures and sound are copied; an audio stream that names no sample rate or channels (a DVD's
+// announced but empty track) holds nothing and no muxer takes it.
 bool carried(const AVStream* s) {
-    return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO || s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    const AVCodecParameters* p = s->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_AUDIO)
+        return p->sample_rate > 0 && p->ch_layout.nb_channels > 0;
+    return p->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
+
+// Pictures that stop this long before a start (a still menu, a slide show) do not make the cut
+// start at their picture group: nothing of them would be seen in the stretch.
+constexpr double kStillGap = 1.0;
 
 int videoIndex(const AVFormatContext* ic) {
     for (unsigned i = 0; i < ic->nb_streams; ++i)
@@ -84,10 +94,35 @@ const char* muxerFor(const AVFormatContext* ic) {
 double seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
 int64_t ticks(double s, AVRational tb) { return static_cast<int64_t>(std::llround(s / av_q2d(tb))); }
 
+// What commit() answers when the written program stream does not read back in order.
+const char* const kReadsOutOfOrder = "the written stream reads back out of order";
+
+// Whether every stream of `path` reads back with rising decode times. FFmpeg's program stream
+// reader can mistime an AC3 frame whose header the packet boundary splits (it then gives one
+// frame twice and drops the next), which depends only on where the packets fall.
+bool readsInOrder(const std::string& path) {
+    Input input;
+    if (!openInput(path, input).empty())
+        return false;
+    Packet pkt(av_packet_alloc());
+    std::map<int, int64_t> last;
+    bool ordered = true;
+    while (ordered && av_read_frame(input.get(), pkt.get()) >= 0) {
+        if (pkt->dts != AV_NOPTS_VALUE) {
+            auto it = last.find(pkt->stream_index);
+            ordered = it == last.end() || pkt->dts > it->second;
+            last[pkt->stream_index] = pkt->dts;
+        }
+        av_packet_unref(pkt.get());
+    }
+    return ordered;
+}
+
 // The written file: a temporary name beside the target, renamed onto it when complete.
 class Output {
 public:
-    explicit Output(std::string target) : target_(std::move(target)) {
+    // `packetSize` 0 keeps the muxer's own (2048 bytes, a DVD sector).
+    explicit Output(std::string target, int packetSize = 0) : target_(std::move(target)), packetSize_(packetSize) {
         const fs::path t = fs::absolute(target_);
         temporary_ = (t.parent_path() / (".~" + t.filename().string() + "." + std::to_string(getpid()) + ".part")).string();
     }
@@ -103,14 +138,16 @@ public:
 
     // Creates the muxer with one stream per carried stream of `layout`; map[i] is the output
     // stream of input stream i, or -1.
-    std::string open(const AVFormatContext* layout, std::vector<int>& map) {
+    // `omit` names input streams left out (pictures or sound of which nothing is kept): a
+    // stream declared without a packet is one readers stumble on.
+    std::string open(const AVFormatContext* layout, std::vector<int>& map, const std::set<int>& omit = {}) {
         const char* muxer = muxerFor(layout);
         if (int e = avformat_alloc_output_context2(&oc_, nullptr, muxer, temporary_.c_str()); e < 0 || !oc_)
             return "cannot write " + std::string(muxer) + ": " + avError(e);
         map.assign(layout->nb_streams, -1);
         for (unsigned i = 0; i < layout->nb_streams; ++i) {
             const AVStream* in = layout->streams[i];
-            if (!carried(in))
+            if (!carried(in) || omit.count(int(i)))
                 continue;
             if (std::string(muxer).find("video") != std::string::npos
                 && in->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -126,6 +163,8 @@ public:
             return "no picture or sound to copy";
         // As ffmpeg's own program muxes: room for the decoder buffers ahead of the first frame.
         oc_->max_delay = static_cast<int>(0.7 * AV_TIME_BASE);
+        if (packetSize_ > 0)
+            oc_->packet_size = static_cast<unsigned>(packetSize_);
         const std::string url = "file:" + temporary_;
         if (int e = avio_open(&oc_->pb, url.c_str(), AVIO_FLAG_WRITE); e < 0)
             return "cannot create " + temporary_ + ": " + avError(e);
@@ -153,6 +192,9 @@ public:
             return "cannot write " + target_ + ": " + avError(e);
         if (oc_->pb && (oc_->pb->error < 0 || avio_closep(&oc_->pb) < 0))
             return "cannot write " + target_;
+        const std::string muxer = oc_->oformat->name;
+        if ((muxer == "mpeg" || muxer == "vob") && !readsInOrder(temporary_))
+            return kReadsOutOfOrder;
         std::error_code ec;
         fs::rename(temporary_, target_, ec);
         if (ec)
@@ -172,6 +214,7 @@ private:
     }
 
     std::string target_;
+    int packetSize_ = 0;
     std::string temporary_;
     AVFormatContext* oc_ = nullptr;
     bool committed_ = false;
@@ -193,6 +236,8 @@ struct Survey {
     AVRational firstBase{1, 90000};
     int64_t firstDts = kNone;  // of the first picture in decode order
     double frameSeconds = 0.04;
+    // Seconds of the first and last packet of every other stream (as far as the survey read).
+    std::map<int, std::pair<double, double>> spans;
 };
 
 // Reads the file once for its pictures; `stopAfter` (seconds from the first frame) ends the
@@ -220,6 +265,14 @@ std::string surveyFile(const std::string& path, Survey& s, std::optional<double>
         if (e < 0)
             return "cannot read: " + avError(e);
         const int idx = pkt->stream_index;
+        if (idx != s.video && pkt->pts != AV_NOPTS_VALUE) {
+            const double t = seconds(pkt->pts, ic->streams[idx]->time_base);
+            auto [it, added] = s.spans.try_emplace(idx, t, t);
+            if (!added) {
+                it->second.first = std::min(it->second.first, t);
+                it->second.second = std::max(it->second.second, t);
+            }
+        }
         if (s.video < 0) {
             if (carried(ic->streams[idx]) && pkt->pts != AV_NOPTS_VALUE) {
                 const AVRational tb = ic->streams[idx]->time_base;
@@ -251,7 +304,8 @@ std::string surveyFile(const std::string& path, Survey& s, std::optional<double>
 
 } // namespace
 
-std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
+static std::string cutOnce(const std::string& source, double start, std::optional<double> end, const std::string& output,
+                    int packetSize) {
     av_log_set_level(AV_LOG_ERROR);
     Survey s;
     if (std::string why = surveyFile(source, s, end); !why.empty())
@@ -279,12 +333,28 @@ std::string cut(const std::string& source, double start, std::optional<double> e
             }
         if (!found)
             first = 0;
+        // How long the pictures up to the start are shown: a start well after the last of them
+        // lies in a still, and the stretch then starts at the start itself, with the pictures
+        // from the next key frame on.
+        double shownUntil = -std::numeric_limits<double>::max();
+        for (const Picture& p : s.pictures)
+            if (seconds(p.pts, s.videoBase) <= from + slack)
+                shownUntil = std::max(shownUntil, seconds(p.pts + p.duration, s.videoBase));
+        const bool still = found && from - shownUntil > kStillGap;
+        if (still) {
+            found = false;
+            for (size_t i = 0; i < s.pictures.size() && !found; ++i)
+                if (s.pictures[i].key && seconds(s.pictures[i].pts, s.videoBase) >= from - slack) {
+                    first = i;
+                    found = true;
+                }
+        }
         const Picture& lastPicture = *std::max_element(
             s.pictures.begin(), s.pictures.end(), [](const Picture& a, const Picture& b) { return a.pts < b.pts; });
-        if (from >= seconds(lastPicture.pts + lastPicture.duration, s.videoBase))
+        if (!still && from >= seconds(lastPicture.pts + lastPicture.duration, s.videoBase))
             return "the range starts after the end of the file";
-        keyPts = s.pictures[first].pts;
-        keptFrom = seconds(keyPts, s.videoBase);
+        keyPts = found ? s.pictures[first].pts : std::numeric_limits<int64_t>::max();
+        keptFrom = still ? from : seconds(keyPts, s.videoBase);
         bool any = false;
         int64_t shownEnd = keyPts;
         for (size_t i = first; i < s.pictures.size(); ++i) {
@@ -297,24 +367,40 @@ std::string cut(const std::string& source, double start, std::optional<double> e
             any = true;
             shownEnd = std::max(shownEnd, p.pts + p.duration);
         }
-        if (!any)
+        if (!any && !still)
             return "no picture lies in that range";
-        keptTo = seconds(shownEnd, s.videoBase);
+        // Sound runs to the end mark, or on with the last picture when that is shown past it;
+        // pictures that stop before the end (a still) leave the sound running to the mark.
+        if (any)
+            keptTo = to ? std::max(seconds(shownEnd, s.videoBase), *to) : std::numeric_limits<double>::max();
+        if (!any)
+            last = s.pictures.size();   // no picture is kept
     }
 
     Input ic;
     if (std::string why = openInput(source, ic); !why.empty())
         return why;
-    Output out(output);
+    Output out(output, packetSize);
     std::vector<int> map;
-    if (std::string why = out.open(ic.get(), map); !why.empty())
+    const bool noPictures = s.video >= 0 && last >= s.pictures.size();
+    std::set<int> omit;
+    if (noPictures)
+        omit.insert(s.video);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        if (int(i) == s.video)
+            continue;
+        const auto span = s.spans.find(int(i));
+        if (span == s.spans.end() || span->second.second < keptFrom - 1e-6 || span->second.first >= keptTo)
+            omit.insert(int(i));
+    }
+    if (std::string why = out.open(ic.get(), map, omit); !why.empty())
         return why;
 
     Packet pkt(av_packet_alloc());
     if (!pkt)
         return "out of memory";
     size_t pictureIndex = 0;
-    bool picturesDone = s.video < 0;
+    bool picturesDone = s.video < 0 || noPictures;
     std::map<int, int64_t> lastDts;
     for (;;) {
         int e = av_read_frame(ic.get(), pkt.get());
@@ -330,8 +416,8 @@ std::string cut(const std::string& source, double start, std::optional<double> e
             if (pts != AV_NOPTS_VALUE) {
                 const size_t i = pictureIndex++;
                 // Pictures shown before the key frame lean on the group before it.
-                keep = i >= first && i <= last && pts >= keyPts;
-                picturesDone = i >= last;
+                keep = i >= first && i <= last && last < s.pictures.size() && pts >= keyPts;
+                picturesDone = last >= s.pictures.size() || i >= last;
             }
         } else if (map[idx] >= 0 && pkt->pts != AV_NOPTS_VALUE) {
             const double t = seconds(pkt->pts, tb);
@@ -361,11 +447,11 @@ std::string cut(const std::string& source, double start, std::optional<double> e
     return out.commit();
 }
 
-std::string join(const std::vector<std::string>& inputs, const std::string& output) {
+static std::string joinOnce(const std::vector<std::string>& inputs, const std::string& output, int packetSize) {
     av_log_set_level(AV_LOG_ERROR);
     if (inputs.empty())
         return "nothing to join";
-    Output out(output);
+    Output out(output, packetSize);
     std::vector<int> firstMap;
     std::vector<std::pair<AVMediaType, AVCodecID>> layout;  // per output stream
     double offset = 0;                 // seconds: where the next file starts
@@ -459,6 +545,23 @@ std::string join(const std::vector<std::string>& inputs, const std::string& outp
         offset = s.video >= 0 ? offset + length : std::max(offset, fileEnd);
     }
     return out.commit();
+}
+
+// Packet sizes tried in turn until the result reads back in order: the DVD sector first.
+constexpr int kPacketSizes[] = {0, 2324, 1024, 4096, 8192};
+
+std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
+    for (int size : kPacketSizes)
+        if (std::string why = cutOnce(source, start, end, output, size); why != kReadsOutOfOrder)
+            return why;
+    return std::string(kReadsOutOfOrder) + " whatever its packet size";
+}
+
+std::string join(const std::vector<std::string>& inputs, const std::string& output) {
+    for (int size : kPacketSizes)
+        if (std::string why = joinOnce(inputs, output, size); why != kReadsOutOfOrder)
+            return why;
+    return std::string(kReadsOutOfOrder) + " whatever its packet size";
 }
 
 } // namespace mpegremux

@@ -4,6 +4,7 @@
 #include "MciErrors.h"
 #include "MciVideoWidget.h"
 #include "MpegAudioLength.h"
+#include "StreamLength.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,6 +51,18 @@ bool namedAsMpegAudio(const std::string& path)
     return ext == "mp3" || ext == "mp2" || ext == "mp1" || ext == "mpa";
 }
 
+// Names under which elementary audio streams without a length header go (ADTS AAC, AC3, DTS).
+bool namedAsElementaryAudio(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "aac" || ext == "adts" || ext == "ac3" || ext == "eac3" || ext == "dts";
+}
+
 }  // namespace
 
 int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream)
@@ -82,6 +95,12 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
         && !mpegaudio::MpegAudioLength::hasLengthHeader(element))
         earlyScan = std::async(std::launch::async,
                                [element] { return mpegaudio::MpegAudioLength::seconds(element); });
+    // Elementary audio streams carry no length: the core guesses one from the first frames' bit
+    // rate (minutes off for a variable rate). Their frames are counted while the core loads.
+    std::future<double> streamScan;
+    if (!isStream && !isMidi && type_ == Type::MpegVideo && namedAsElementaryAudio(element))
+        streamScan = std::async(std::launch::async,
+                                [element] { return mediainfo::elementaryStreamSeconds(element); });
     const auto result = core.load(target, isStream || type_ == Type::CdAudio ? kStreamLoadTimeout
                                                                              : kLocalLoadTimeout);
     if (result != MpvCore::LoadResult::Loaded) {
@@ -114,6 +133,11 @@ int MciDevice::open(MciCoreSlot& slot, const std::string& element, bool isStream
     origin_ = hasPicture_ ? std::max(0.0, core.getDouble("time-pos").value_or(0.0)) : 0.0;
     if (earlyScan.valid())
         earlyScan.wait();
+    if (streamScan.valid()) {
+        const double exact = streamScan.get();
+        if (exact > 0 && !hasPicture_ && mediainfo::lengthIsGuessed(core.getString("file-format").value_or("")))
+            duration_ = exact;
+    }
     if (!isStream && !hasPicture_ && type_ == Type::MpegVideo
         && core.getString("file-format").value_or("") == "mp3")
         detectEstimatedLength(element);

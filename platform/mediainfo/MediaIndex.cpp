@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace mediainfo {
@@ -75,6 +76,7 @@ std::optional<KeyFrameIndex> readKeyFrames(const std::string& path, const std::a
     if (!pkt)
         return std::nullopt;
     bool any = false;
+    std::vector<double> pictures;
     for (;;) {
         if (cancel && cancel->load())
             return std::nullopt;
@@ -88,6 +90,7 @@ std::optional<KeyFrameIndex> readKeyFrames(const std::string& path, const std::a
                 if (!any || t < index.firstPicture)
                     index.firstPicture = t;
                 any = true;
+                pictures.push_back(t);
                 if (pkt->flags & AV_PKT_FLAG_KEY)
                     index.keys.push_back(t);
             }
@@ -96,6 +99,18 @@ std::optional<KeyFrameIndex> readKeyFrames(const std::string& path, const std::a
     }
     std::sort(index.keys.begin(), index.keys.end());
     index.keys.erase(std::unique(index.keys.begin(), index.keys.end()), index.keys.end());
+    std::sort(pictures.begin(), pictures.end());
+    constexpr double kStill = 1.0;
+    for (size_t i = 0; i + 1 < pictures.size(); ++i) {
+        const double shownUntil = pictures[i] + index.frameSeconds;
+        if (pictures[i + 1] - shownUntil > kStill)
+            index.stills.emplace_back(shownUntil, pictures[i + 1]);
+    }
+    if (!pictures.empty() && ctx->duration != AV_NOPTS_VALUE) {
+        const double shownUntil = pictures.back() + index.frameSeconds;
+        if (double(ctx->duration) / AV_TIME_BASE - shownUntil > kStill)
+            index.stills.emplace_back(shownUntil, std::numeric_limits<double>::infinity());
+    }
     return index;
 }
 

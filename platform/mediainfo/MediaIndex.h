@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mediainfo {
@@ -15,6 +16,10 @@ struct KeyFrameIndex {
     double firstPicture = 0;       // the earliest presentation time of any picture
     double frameSeconds = 0.04;    // one frame at the stream's rate
     bool hasVideo = false;
+    // Stretches longer than a second in which no new picture comes (a still menu, a slide
+    // show), as [end of the picture before, next picture's time); the last one runs to the end
+    // of the file when the pictures stop well before it (its end is then infinity).
+    std::vector<std::pair<double, double>> stills;
 };
 
 struct Chapter {

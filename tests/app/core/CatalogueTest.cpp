@@ -30,6 +30,7 @@ const KindCase kindCases[] = {
     {"/v/clip.wmv", NativePathStyle, true, true, false, false, true, false, false, false, ToolFamily::WindowsMedia},
     {"/v/clip.m1v", NativePathStyle, true, true, false, false, false, false, false, false, ToolFamily::Mpeg},
     {"/v/clip.mpeg", NativePathStyle, true, true, false, false, false, false, false, false, ToolFamily::Mpeg},
+    {"/v/VTS_01_1.VOB", NativePathStyle, true, true, false, false, false, false, false, false, ToolFamily::Mpeg},
     {"/v/a.wav", NativePathStyle, true, true, true, false, false, false, false, false, ToolFamily::Wav},
     {"/v/a.mp2", NativePathStyle, true, true, true, false, false, true, false, false, ToolFamily::Mp3},
     {"/v/a.dts", NativePathStyle, true, true, true, false, false, false, true, false, ToolFamily::ElementaryAudio},

@@ -6,6 +6,8 @@
 #include "cut/MediaSplitJob.h"
 #include "process/Id3v1.h"
 
+#include "media_probe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +109,34 @@ TEST_F(SaveFixture, MediaJoinRefusalsAndTheMp3Record)
         EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
         EXPECT_EQ(prompter.shown[0].text, MediaJoinJob::invalidText());
     }
+    // MP3s of another MPEG version, sample rate and channel count cannot be one stream: refused
+    // before the confirmation, naming both files and what differs.
+    const QString narrow = mediaFolder + QStringLiteral("窄 8k.mp3");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=f=300:d=2:r=8000", "-ac", "1", "-c:a", "libmp3lame",
+                                     "-b:a", "16k", narrow.toStdString()}));
+    prompter.shown.clear();
+    EXPECT_EQ(join.run({source, narrow}), SaveJob::Outcome::Refused);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("注意事項"));
+    EXPECT_EQ(prompter.shown[0].text, MediaJoinJob::streamMismatchText({source, narrow}));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("\"") + narrow + QStringLiteral("\"\r\nMPEG-2.5 Layer III，8000 Hz，單聲道")))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral("不同之處：MPEG 版本、取樣頻率")));
+    EXPECT_EQ(join.runRequest({source, narrow}, outFolder + QStringLiteral("x.mp3"), false), SaveJob::Outcome::Refused);
+    EXPECT_FALSE(QFileInfo::exists(outFolder + QStringLiteral("x.mp3")));
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({source, upper}).isEmpty());
+    // Ogg Vorbis files of another sample rate likewise (no reader plays such a chain as one file).
+    const QString ogg44 = mediaFolder + QStringLiteral("a 44.ogg"), ogg48 = mediaFolder + QStringLiteral("b 48.ogg");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=44100", "-c:a", "libvorbis", ogg44.toStdString()}));
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=48000", "-ac", "2", "-c:a", "libvorbis", ogg48.toStdString()}));
+    prompter.shown.clear();
+    EXPECT_EQ(join.run({ogg44, ogg48}), SaveJob::Outcome::Refused);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("\"") + ogg48 + QStringLiteral("\"\r\nOgg Vorbis，48000 Hz，立體聲")))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral("不同之處：取樣頻率、聲道數")));
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({ogg44, ogg44}).isEmpty());
+
     // The target may not be an input.
     const QByteArray before = bytes(source);
     prompter.answers = {Prompter::Answer::Ok};

@@ -321,6 +321,84 @@ TEST_F(CutterTest, TrimsAndSplitsOggMedia)
     expectNothingLeft(folder);
 }
 
+// DVD program streams as authoring tools leave them: MPEG-2 pictures (moving, or one still
+// menu picture) with 5.1 AC3 sound, named .vob. Every cut keeps the AC3 stream, decodes to its
+// end, and lasts what was marked (a moving picture from the picture group at or before each
+// start; beside a still, from the start itself).
+TEST_F(CutterTest, CutsDvdVobsWithTheirAc3Sound)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> picture;
+        double lead;   // how much earlier than its mark a segment may start
+    };
+    const Case cases[] = {
+        {"moving", {"testsrc=size=352x240:rate=25:d=12"}, 0.5},
+        {"still", {"testsrc=size=352x240:rate=25:d=0.08"}, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        source = mediaFolder + QStringLiteral("VTS 01 %1.VOB").arg(QLatin1String(c.name));
+        ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", c.picture[0], "-f", "lavfi", "-i", "sine=f=440:d=12:r=48000",
+                                         "-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video", "-g", "12", "-b:v", "1500k",
+                                         "-c:a", "ac3", "-ac", "6", "-b:a", "448k", "-f", "vob", source.toStdString()}));
+        const QByteArray before = bytes(source);
+        const QString trimmed = outFolder + QStringLiteral("%1 三段.vob").arg(QLatin1String(c.name));
+        CutRun r = run({QStringLiteral("-q"), QStringLiteral("-o"), trimmed, source, QStringLiteral("7.3-9"),
+                        QStringLiteral("1.2-3"), QStringLiteral("4.5-6")});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        EXPECT_EQ(testsupport::decoderComplaints(trimmed.toStdString()), "");
+        const auto probe = testsupport::runProcess("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a",
+                                                   "-show_entries", "stream=codec_name,channels", "-of", "csv=p=0",
+                                                   trimmed.toStdString()});
+        EXPECT_EQ(probe.out, "ac3,6\n");
+        EXPECT_NEAR(duration(trimmed), 5.0 + 1.5 * c.lead, 1.5 * c.lead + 3 * 0.032 + 0.05);
+
+        const QString folder = outFolder + QStringLiteral("%1 分割/").arg(QLatin1String(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        r = run({QStringLiteral("-q"), QStringLiteral("--split"), folder, source, QStringLiteral("7.3-9"),
+                 QStringLiteral("0-3")});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        const double lengths[2] = {1.7, 3.0};
+        for (int i = 0; i < 2; ++i) {
+            const QString part = folder + CutPlanner::resultName(i, QStringLiteral("vob"));
+            EXPECT_EQ(testsupport::decoderComplaints(part.toStdString()), "") << i;
+            EXPECT_NEAR(duration(part), lengths[i] + c.lead / 2, c.lead / 2 + 0.04 + 0.05) << i;
+        }
+        EXPECT_EQ(bytes(source), before);
+        expectNothingLeft(outFolder);
+        expectNothingLeft(folder);
+    }
+}
+
+// An ADTS stream holds no length: one of tiny silent frames, then loud ones, is measured by its
+// frames, so equal parts cover it exactly (a guess from its first frames' bit rate says minutes).
+TEST_F(CutterTest, EqualPartsOfAnAdtsStreamAddUpToIt)
+{
+    source = mediaFolder + QStringLiteral("靜 then loud.aac");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo:d=6", "-f", "lavfi", "-i",
+                                     "anoisesrc=d=6:c=white:r=44100", "-filter_complex",
+                                     "[1:a]aformat=channel_layouts=stereo[n];[0:a][n]concat=n=2:v=0:a=1", "-c:a", "aac",
+                                     "-b:a", "256k", "-f", "adts", source.toStdString()}));
+    const QString folder = outFolder + QStringLiteral("三等份/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CutRun r = run({QStringLiteral("-q"), QStringLiteral("--parts"), QStringLiteral("3"), QStringLiteral("--split"),
+                          folder, source});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = folder + CutPlanner::resultName(i, QStringLiteral("aac"));
+        const auto frames = testsupport::runProcess("/usr/bin/ffprobe", {"-v", "error", "-count_packets", "-show_entries",
+                                                    "stream=nb_read_packets", "-of", "csv=p=0", part.toStdString()});
+        const double seconds = std::atof(frames.out.c_str()) * 1024 / 44100;
+        EXPECT_NEAR(seconds, 4.0, 0.1) << i;
+        sum += seconds;
+    }
+    EXPECT_NEAR(sum, 12.0, 3 * 1024.0 / 44100 + 0.01);
+    expectNothingLeft(folder);
+}
+
 TEST_F(CutterTest, TagsAskedForLandOnTheResult)
 {
     ASSERT_TRUE(makeSource(QStringLiteral("mp3")));

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "InputScanner.h"
 #include "OGMReader.h"
@@ -37,6 +38,9 @@ struct welder_run {
   std::optional<std::string> output_name;
   std::unique_ptr<OutputStream> output;
   input_list inputs;
+  // The inputs as written out: one logical stream (a link) after another; a join whose streams
+  // all continue the first file's is one link. Filled from inputs, which it leaves empty.
+  std::vector<input_list> links;
   std::unique_ptr<SerialGenerator> serials;
   std::unique_ptr<OGMReader> reader;
   int64_t pages = 0;
@@ -146,10 +150,97 @@ void refuse_lost_streams(const welder_run& run) {
   }
 }
 
-void merge_all_comments(welder_run& run) {
-  const name_mesh& reference = *run.inputs.front();
+bool vorbis_only(const name_mesh& input) {
+  if (input.streams.empty()) return false;
+  for (const auto& s : input.streams)
+    if (!s->vorbis) return false;
+  return true;
+}
+
+// Every stream of input continues a stream of reference (each reference stream taken once).
+bool continues_all(const name_mesh& reference, const name_mesh& input) {
+  if (input.streams.size() != reference.streams.size()) return false;
+  std::vector<bool> taken(reference.streams.size(), false);
+  for (const auto& s : input.streams) {
+    bool found = false;
+    for (size_t k = 0; k < reference.streams.size() && !found; ++k) {
+      if (taken[k] || !streams_match(*reference.streams[k], *s)) continue;
+      taken[k] = found = true;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Why input cannot follow the first file as a logical stream of its own, or nothing when it can:
+// the same number of Vorbis streams, each with the rate and channels of the first file's stream
+// at its place. Readers take a new link of a chained file as the same track, and one that changes
+// its rate or channels there is not read past the joint.
+std::optional<std::string> why_not_chained(const name_mesh& first, const name_mesh& input, uint32_t* serial) {
+  *serial = input.streams.empty() ? 0 : input.streams.front()->serial;
+  if (input.streams.size() != first.streams.size())
+    return std::to_string(input.streams.size()) + " Vorbis streams where the first file has " +
+           std::to_string(first.streams.size());
+  for (size_t k = 0; k < input.streams.size(); ++k) {
+    const serials_mesh& s = *input.streams[k];
+    const serials_mesh& r = *first.streams[k];
+    *serial = s.serial;
+    if (r.vi.rate != s.vi.rate || r.vi.channels != s.vi.channels)
+      return "Vorbis at " + std::to_string(s.vi.rate) + " Hz, " + std::to_string(s.vi.channels) +
+             " channels where the first file has " + std::to_string(r.vi.rate) + " Hz, " +
+             std::to_string(r.vi.channels) + " channels";
+  }
+  return std::nullopt;
+}
+
+// Splits the inputs into links. Ogg Vorbis files whose setup headers differ (another encoder or
+// other settings) cannot share one logical stream, but an Ogg file may hold one logical stream
+// after another: such an input starts a link of its own, with its own headers, comments and
+// granules, while the inputs that continue it join that link. Anything else is one link, and a
+// stream that continues nothing is refused as before. Runs before the output is created.
+void split_links(welder_run& run) {
+  bool all_vorbis = true;
+  for (const auto& input : run.inputs) all_vorbis = all_vorbis && vorbis_only(*input);
+  if (!all_vorbis || run.inputs.size() < 2) {
+    map_streams(run.inputs);
+    std::fputs(mapping_report(run.inputs).c_str(), report_console().out);
+    refuse_lost_streams(run);
+    run.links.push_back(std::move(run.inputs));
+    run.inputs.clear();
+    return;
+  }
+  const name_mesh& first = *run.inputs.front();
+  std::vector<size_t> starts = {0};
   for (size_t i = 1; i < run.inputs.size(); ++i) {
     const name_mesh& input = *run.inputs[i];
+    if (continues_all(*run.inputs[starts.back()], input)) continue;
+    uint32_t serial = 0;
+    if (const auto why = why_not_chained(first, input, &serial))
+      OGM_FATAL("main",
+                "Stream %u of file %s cannot continue any stream of the first file %s: %s. Such files cannot "
+                "be joined without re-encoding\n",
+                serial, input.name.c_str(), first.name.c_str(), why->c_str());
+    starts.push_back(i);
+  }
+  starts.push_back(run.inputs.size());
+  for (size_t l = 0; l + 1 < starts.size(); ++l) {
+    input_list link;
+    for (size_t i = starts[l]; i < starts[l + 1]; ++i) link.push_back(std::move(run.inputs[i]));
+    if (l > 0)
+      std::fprintf(report_console().out,
+                   "File %s starts a new logical stream: its Vorbis setup header differs from that of %s\n",
+                   link.front()->name.c_str(), run.links.back().front()->name.c_str());
+    map_streams(link);
+    std::fputs(mapping_report(link).c_str(), report_console().out);
+    run.links.push_back(std::move(link));
+  }
+  run.inputs.clear();
+}
+
+void merge_all_comments(input_list& inputs) {
+  const name_mesh& reference = *inputs.front();
+  for (size_t i = 1; i < inputs.size(); ++i) {
+    const name_mesh& input = *inputs[i];
     for (const auto& s : input.streams) {
       serials_mesh* ref = s->mapped ? reference.find(*s->mapped) : nullptr;
       if (ref) merge_comments(ref->comments, s->comments, input.start_ms);
@@ -169,24 +260,24 @@ void write_mpage(welder_run& run, const muxer_page* page) {
   if (++run.pages % run.progress_step == 0) report_progress(run.reader->progress());
 }
 
-void second_pass(welder_run& run) {
+// Writes one link: its first input's streams, continued by the link's later inputs.
+void write_link(welder_run& run, input_list& link) {
   static const char* const op = "main";
+  // The serials of the links written before stay taken: every link's streams get fresh ones.
+  const std::vector<uint32_t> used = run.serials->serials();
+  run.reader.reset();
+  for (const uint32_t serial : used)
+    if (!run.serials->is_registered(serial)) run.serials->register_serial(serial);
   try {
-    run.serials = std::make_unique<SerialGenerator>(SerialGenerator::sequential, true);
-  } catch (const std::bad_alloc&) {
-    OGM_RAISE(op, "Could not create a SerialGenerator");
-  }
-  try {
-    run.reader = std::make_unique<OGMReader>(run.inputs, run.serials.get(), kPageBuffer, 0.0);
+    run.reader = std::make_unique<OGMReader>(link, run.serials.get(), kPageBuffer, 0.0);
   } catch (const std::bad_alloc&) {
     OGM_RAISE(op, "Could not create a new OGMReader");
   }
   OGMReader& reader = *run.reader;
   // A first input that holds no stream (cut inside its first page, say) has nothing to continue.
   if (reader.packetizers().empty())
-    OGM_FATAL(op, "No stream found in the first input file %s: there is nothing to join\n",
-              run.inputs.front()->name.c_str());
-  create_output(run);
+    OGM_FATAL(op, "No stream found in the first input file %s: there is nothing to join\n", link.front()->name.c_str());
+  if (!run.output) create_output(run);
   for (;;) {
     run.progress_step = reader.input_size() / 409600 > 1 ? reader.input_size() / 409600 : 1;
     reader.prepare_mpages();
@@ -199,6 +290,16 @@ void second_pass(welder_run& run) {
     if (!reader.has_next_input()) break;
     reader.next_input();
   }
+}
+
+void second_pass(welder_run& run) {
+  static const char* const op = "main";
+  try {
+    run.serials = std::make_unique<SerialGenerator>(SerialGenerator::sequential, true);
+  } catch (const std::bad_alloc&) {
+    OGM_RAISE(op, "Could not create a SerialGenerator");
+  }
+  for (input_list& link : run.links) write_link(run, link);
   if (run.output->tell() <= 0)
     OGM_FATAL(op, "Nothing was written into the output file %s\n", run.output->name().c_str());
   // What the buffer still holds must reach the file: a failure here would leave a short file behind
@@ -232,16 +333,17 @@ int main(int argc, char** argv) {
 
     video_info video;
     first_pass(run, &video);
-    map_streams(run.inputs);
-    std::fputs(mapping_report(run.inputs).c_str(), report_console().out);
-    refuse_lost_streams(run);
-    set_ends_here(run.inputs);
-    set_start_times(run.inputs, video.serial);
-    merge_all_comments(run);
+    split_links(run);
+    for (input_list& link : run.links) {
+      set_ends_here(link);
+      set_start_times(link, video.serial);
+      merge_all_comments(link);
+    }
 
     second_pass(run);
     run.reader.reset();
     run.inputs.clear();
+    run.links.clear();
     run.output.reset();
     throw prog_event::finished();
   } catch (const prog_event& e) {
@@ -249,6 +351,7 @@ int main(int argc, char** argv) {
     if (e.level >= prog_event::error) remove_output(run);
     run.output.reset();
     run.inputs.clear();
+    run.links.clear();
     e.print(true);
     run.serials.reset();
     return e.exit_status();

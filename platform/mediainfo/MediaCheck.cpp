@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -119,6 +120,14 @@ struct Track {
     int64_t pictures = 0;
 };
 
+// A Vorbis header packet (identification, comment or setup) among the data packets.
+bool chainedVorbisHeader(const Track& track, const AVPacket& packet)
+{
+    return track.codec->codec_id == AV_CODEC_ID_VORBIS && packet.size >= 7 && packet.data
+        && (packet.data[0] == 1 || packet.data[0] == 3 || packet.data[0] == 5)
+        && std::memcmp(packet.data + 1, "vorbis", 6) == 0;
+}
+
 void drain(Track& track, AVFrame* frame)
 {
     while (avcodec_receive_frame(track.codec.get(), frame) == 0) {
@@ -208,15 +217,23 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
             return DecodeReport{};
         const int index = packet->stream_index;
         Track* track = index >= 0 && index < int(tracks.size()) ? tracks[index].get() : nullptr;
+        // A chained Ogg file holds one logical stream after another; libavformat hands the
+        // Vorbis headers of each later one in-band, and that stream's timestamps start again from
+        // its own start. Such a restart is the format's, not a step back.
+        const bool linkHeader = track && chainedVorbisHeader(*track, *packet);
+        if (linkHeader) {
+            track->lastDts = AV_NOPTS_VALUE;
+            track->lastPacketPts = AV_NOPTS_VALUE;
+        }
         if (track) {
-            if (packet->dts != AV_NOPTS_VALUE) {
+            if (packet->dts != AV_NOPTS_VALUE && !linkHeader) {
                 if (track->lastDts != AV_NOPTS_VALUE && packet->dts < track->lastDts)
                     report.problems.push_back("timestamps of stream " + std::to_string(index) + " step back: "
                                               + std::to_string(packet->dts) + " after "
                                               + std::to_string(track->lastDts));
                 track->lastDts = packet->dts;
             }
-            if (track->codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (track->codec->codec_type == AVMEDIA_TYPE_AUDIO && !linkHeader) {
                 const double tb = av_q2d(track->timeBase);
                 if (packet->duration > 0)
                     track->longestFrame = std::max(track->longestFrame, double(packet->duration) * tb);

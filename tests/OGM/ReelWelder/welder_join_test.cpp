@@ -3,6 +3,7 @@
 
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -318,13 +319,15 @@ TEST(WelderJoin, ALaterInputThatLostTheFirstPageOfAStream) {
 
 // Ogg Vorbis from Debian's oggenc at a given quality: the setup header oggenc writes depends on
 // the rate, the channels and the quality only.
-bool encode_vorbis(const TempDir& dir, const std::string& name, int rate, int channels, int quality, double seconds) {
+// The sine is at `tone` Hz; the file's comment header holds TITLE=name.
+bool encode_vorbis(const TempDir& dir, const std::string& name, int rate, int channels, int quality, double seconds,
+                   int tone = 330) {
   const std::string wav = dir.file(name + ".wav");
   if (!testsupport::sox({"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", wav, "synth",
-                         std::to_string(seconds), "sine", "330"}))
+                         std::to_string(seconds), "sine", std::to_string(tone)}))
     return false;
-  return testsupport::runProcess("/usr/bin/oggenc", {"-Q", "-q", std::to_string(quality), "-o",
-                                                     dir.file(name + ".ogg"), wav})
+  return testsupport::runProcess("/usr/bin/oggenc", {"-Q", "-q", std::to_string(quality), "-c", "TITLE=" + name,
+                                                     "-o", dir.file(name + ".ogg"), wav})
              .exitCode == 0;
 }
 
@@ -336,7 +339,6 @@ TEST(WelderJoin, VorbisFilesThatCannotShareAStreamAreRefused) {
     int rate, channels, quality;
     const char* reason;
   } cases[] = {
-      {"quality", 44100, 2, 6, "its Vorbis setup header differs from the first file's"},
       {"rate", 48000, 2, 0, "Vorbis at 48000 Hz, 2 channels where the first file has 44100 Hz, 2 channels"},
       {"channels", 44100, 1, 0, "Vorbis at 44100 Hz, 1 channels where the first file has 44100 Hz, 2 channels"},
   };
@@ -358,6 +360,94 @@ TEST(WelderJoin, VorbisFilesThatCannotShareAStreamAreRefused) {
           << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
       EXPECT_FALSE(std::filesystem::exists(dir.file("out.ogg")));
+    }
+  }
+}
+
+// Ogg Vorbis files of one rate and channel count from other encoder settings have other setup
+// headers and cannot share a logical stream; the join writes one logical stream after another (a
+// chained file), and files with the same headers as the one before them go on in its stream.
+TEST(WelderJoin, VorbisFilesWithOtherSetupsFollowAsLogicalStreamsOfTheirOwn) {
+  struct input {
+    const char* name;
+    int quality;
+    double seconds;
+    int tone;
+  };
+  const input a{"a", 0, 1.5, 330}, b{"b", 0, 1.0, 550}, c{"c", 6, 1.2, 880}, d{"d", 6, 0.8, 440};
+  struct Case {
+    const char* label;
+    std::vector<input> inputs;
+    std::vector<std::vector<std::string>> links;  // the inputs of each logical stream, in order
+  } cases[] = {
+      {"other quality second", {a, c}, {{"a"}, {"c"}}},
+      {"continued then another", {a, b, c}, {{"a", "b"}, {"c"}}},
+      {"another then continued", {a, c, d}, {{"a"}, {"c", "d"}}},
+      {"back to the first setup", {a, c, b}, {{"a"}, {"c"}, {"b"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    TempDir dir;
+    std::vector<std::string> args = {"-o", "out.ogg"};
+    double sum = 0;
+    for (const input& in : k.inputs) {
+      ASSERT_TRUE(encode_vorbis(dir, in.name, 44100, 2, in.quality, in.seconds, in.tone));
+      args.push_back(std::string(in.name) + ".ogg");
+      sum += testsupport::monoSeconds(testsupport::decodeMono44k(dir.file(args.back())));
+    }
+    const auto r = weldtest::run_welder(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string out = dir.file("out.ogg");
+    EXPECT_EQ(testsupport::decoderComplaints(out), "");
+
+    // Each link: its own BOS page with a fresh serial, its own EOS page last, before the next link's
+    // BOS; granules from its own start, never going back.
+    const auto pages = ogmtest::read_pages(out);
+    std::vector<int> serials;
+    bool open = false;
+    int64_t last = -1;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const auto& p = pages[i];
+      if (p.bos) {
+        EXPECT_FALSE(open) << "page " << i << ": a link starts before the one before it ended";
+        EXPECT_EQ(std::count(serials.begin(), serials.end(), p.serial), 0) << "serial " << p.serial << " reused";
+        serials.push_back(p.serial);
+        open = true;
+        last = -1;
+        continue;
+      }
+      ASSERT_FALSE(serials.empty());
+      EXPECT_EQ(p.serial, serials.back()) << "page " << i;
+      if (p.granule >= 0) {
+        EXPECT_GE(p.granule, last) << "page " << i;
+        last = p.granule;
+      }
+      if (p.eos) open = false;
+    }
+    EXPECT_FALSE(open) << "the last link has no EOS page";
+    ASSERT_EQ(serials.size(), k.links.size());
+
+    // Each link's comment header is its first input's own.
+    const auto comments = weldtest::stream_comments(out);
+    ASSERT_EQ(comments.size(), k.links.size());
+    for (size_t l = 0; l < k.links.size(); ++l) {
+      const std::string title = "TITLE=" + k.links[l].front();
+      EXPECT_EQ(std::count(comments[l].begin(), comments[l].end(), title), 1) << "link " << l;
+      if (l > 0) {
+        EXPECT_NE(r.out.find("File " + k.links[l].front() + ".ogg starts a new logical stream"), std::string::npos)
+            << r.out;
+      }
+    }
+
+    // Decoded, the file lasts as long as its inputs together, within a long block per joint, and
+    // plays each input's tone in order.
+    const std::string pcm = testsupport::decodeMono44k(out);
+    const double joints = static_cast<double>(k.inputs.size() - 1);
+    EXPECT_NEAR(testsupport::monoSeconds(pcm), sum, joints * 2048 / 44100.0 + 1e-6);
+    double at = 0;
+    for (const input& in : k.inputs) {
+      EXPECT_NEAR(testsupport::toneAt(pcm, at + 0.2, at + in.seconds - 0.2), in.tone, in.tone * 0.02) << in.name;
+      at += in.seconds;
     }
   }
 }

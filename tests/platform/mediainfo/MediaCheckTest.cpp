@@ -140,3 +140,47 @@ TEST(StreamLength, CountsTheFramesOfStreamsWithoutALength)
     EXPECT_TRUE(mediainfo::lengthIsGuessed("aac"));
     EXPECT_FALSE(mediainfo::lengthIsGuessed("mp3"));
 }
+
+// Files laid end to end: a chained Ogg file (one logical stream after another, each starting its
+// timestamps again, here with other Vorbis setups) is read whole; the same restart in a stream
+// that goes on is a step back.
+TEST(MediaCheck, TimestampsStartAgainOnlyWithANewOggLogicalStream)
+{
+    const std::string folder = testmedia::folder();
+    const struct {
+        const char* name;
+        const char* codec;
+        const char* format;
+        const char* quality[2];
+        bool clean;
+    } cases[] = {
+        {"chained.ogg", "libvorbis", "ogg", {"1", "8"}, true},
+        {"chained-same.ogg", "libvorbis", "ogg", {"4", "4"}, true},
+        {"restarted.ts", "mp2", "mpegts", {"1", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        const double seconds[2] = {3.0, 2.0};
+        for (int i = 0; i < 2; ++i) {
+            const std::string part = make(std::string("link") + char('a' + i) + "-" + c.name,
+                                          {"-f", "lavfi", "-i", "sine=r=44100:d=" + std::to_string(seconds[i]),
+                                           "-c:a", c.codec, "-q:a", c.quality[i], "-f", c.format});
+            std::ifstream in(part, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string joined = folder + "/" + c.name;
+        std::ofstream(joined, std::ios::binary) << bytes;
+        const mediainfo::DecodeReport r = mediainfo::decodeWhole(joined);
+        EXPECT_TRUE(r.opened);
+        bool stepBack = false;
+        for (const std::string& p : r.problems)
+            stepBack = stepBack || p.find("step back") != std::string::npos;
+        EXPECT_EQ(stepBack, !c.clean);
+        if (c.clean) {
+            EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+            EXPECT_NEAR(r.audioSeconds, 5.0, 0.01);
+            EXPECT_FALSE(mediainfo::judge(r, 5.0, 2));
+        }
+    }
+}

@@ -384,8 +384,14 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
                 return JobRunner::Step::Fail;
             ToolCommand check;
             check.program = checker;
-            check.arguments = QStringList{job.target, QStringLiteral("--sum-of")} + paths;
-            check.displayText = checker + QLatin1Char(' ') + quoted(job.target) + QStringLiteral(" --sum-of ")
+            check.arguments = QStringList{job.target};
+            // A joined MP3 keeps the encoder delay and padding that each input's length header
+            // told readers to skip: up to three frames an input.
+            if (job.plan.family == ToolFamily::Mp3)
+                check.arguments << QStringLiteral("--frames") << QStringLiteral("3");
+            check.arguments << QStringLiteral("--sum-of") << paths;
+            check.displayText = checker + QLatin1Char(' ') + quoted(job.target) + QLatin1Char(' ')
+                + check.arguments.mid(1, check.arguments.size() - 1 - paths.size()).join(QLatin1Char(' ')) + QLatin1Char(' ')
                 + quotedPaths(paths);
             if (const JobRunner::Step checked = jobs.runTool(check); checked != JobRunner::Step::Next)
                 return checked;

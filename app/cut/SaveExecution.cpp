@@ -99,7 +99,7 @@ SaveExecution::Step SaveExecution::verify(const QString &path, double expected, 
         return Step::Next;
     // Program streams interleave sound and pictures up to half a second apart, so a cut at a
     // picture group keeps the sound frames that belong with its pictures, not exactly their span.
-    const double slack = m_job.plan.family == ToolFamily::Mpeg ? 0.5 : 0.0;
+    const double slack = (m_job.plan.family == ToolFamily::Mpeg ? 0.5 : 0.0) + (m_toEnd ? 0.1 : 0.0);
     // An MP3 part keeps the whole frames around its ends and the frame before its start, whose
     // bits the first kept frame may lean on: up to three frames at each cut.
     const int frames = m_job.plan.family == ToolFamily::Mp3 ? 3 : 1;
@@ -263,6 +263,9 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
     }
     m_kept << keptSeconds(plan.family, plan.ext, times.startSec, times.endSec, plan.totalSeconds,
                           m_keys ? &*m_keys : nullptr);
+    // A container's length may run a little past where its streams end.
+    if (plan.totalSeconds > 0 && times.endSec >= plan.totalSeconds - 0.01)
+        m_toEnd = true;
     return verify(inFolder(part), m_kept.last(), 1);
 }
 

@@ -72,4 +72,5 @@ private:
     QList<double> m_kept;                    // seconds each part is meant to last
     std::optional<KeyFrameTimes> m_keys;     // the source's key frames, read at the first cut
     bool m_keysRead = false;
+    bool m_toEnd = false;                    // a segment runs to the source's end
 };

@@ -3,10 +3,11 @@
 //   trimvale-check FILE --sum-of INPUT [INPUT ...]
 //   trimvale-check FILE --report
 // Decodes every audio and video stream of FILE to its end. Exit 0 when no decoder or the
-// demuxer complained and the audio and pictures last SECONDS (or the sum of the INPUTs' packet
-// durations) within F frames (1 unless given) per piece; otherwise exit 1 with the reason on
+// demuxer complained and the audio and pictures last SECONDS (or the sum of the INPUTs'
+// lengths, decoded likewise) within F frames (1 unless given) per piece; otherwise exit 1 with the reason on
 // standard error. A frame is the longest one FILE holds, or of SOURCE's audio packets when
 // --grain-of names the file it was cut from (a part of one media object cannot tell its grain).
+// A stream that the source (or an input) gives nothing of is not asked of FILE.
 // --report prints what was measured ("audio 12.345 frame 0.026 video 12.320 frame 0.040
 // problems 0") and exits 0 when the file could be read at all.
 #include <algorithm>
@@ -66,7 +67,14 @@ int main(int argc, char** argv)
     if (!report && expect < 0 && inputs.empty())
         return usage();
 
-    mediainfo::DecodeReport r = mediainfo::decodeWhole(file);
+    // Streams the source (or an input of a join) cannot give are not asked of the result.
+    std::vector<std::string> skip;
+    for (const std::string& origin : inputs.empty() ? std::vector<std::string>{grainOf} : inputs)
+        if (!origin.empty())
+            for (const std::string& name : mediainfo::unreadableStreams(origin))
+                if (std::find(skip.begin(), skip.end(), name) == skip.end())
+                    skip.push_back(name);
+    mediainfo::DecodeReport r = mediainfo::decodeWhole(file, nullptr, skip);
     if (report) {
         std::printf("audio %.3f frame %.3f video %.3f frame %.3f problems %zu\n", r.audioSeconds, r.audioFrameSeconds,
                     r.videoSeconds, r.videoFrameSeconds, r.problems.size());
@@ -74,10 +82,15 @@ int main(int argc, char** argv)
             std::printf("  %s\n", p.c_str());
         return r.opened ? 0 : 1;
     }
+    double expectVideo = expect;
     if (!inputs.empty()) {
-        expect = 0;
+        expect = expectVideo = 0;
         for (const std::string& input : inputs) {
-            const double s = mediainfo::packetSeconds(input);
+            // Measured as the result is: decoded (packet times alone are not kept by every
+            // container), sound and pictures each on its own.
+            const mediainfo::DecodeReport in = mediainfo::decodeWhole(input, nullptr, skip);
+            const double s = in.hasAudio ? in.audioSeconds : in.videoSeconds;
+            expectVideo += in.hasVideo ? in.videoSeconds : s;
             if (s <= 0) {
                 std::fprintf(stderr, "trimvale-check: %s: its length cannot be read\n", input.c_str());
                 return 1;
@@ -90,7 +103,7 @@ int main(int argc, char** argv)
     }
     if (!grainOf.empty())
         r.audioFrameSeconds = std::max(r.audioFrameSeconds, mediainfo::audioGrain(grainOf));
-    if (const auto why = mediainfo::judge(r, expect, int(pieces), slack, int(frames))) {
+    if (const auto why = mediainfo::judge(r, expect, expectVideo, int(pieces), slack, int(frames))) {
         std::fprintf(stderr, "trimvale-check: %s: %s\n", file.c_str(), why->c_str());
         return 1;
     }

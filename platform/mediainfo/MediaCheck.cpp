@@ -170,7 +170,44 @@ std::string seconds(double s)
 
 }  // namespace
 
-DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cancel)
+namespace {
+
+// "video0", "audio1": a stream's kind and its number among the decodable streams of that kind.
+std::vector<std::string> streamNames(const AVFormatContext* ctx)
+{
+    std::vector<std::string> names(ctx->nb_streams);
+    int audio = 0, video = 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (!decodable(st))
+            continue;
+        names[i] = st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" + std::to_string(audio++)
+                                                                    : "video" + std::to_string(video++);
+    }
+    return names;
+}
+
+DecodeReport decodeSome(const std::string& path, const std::atomic<bool>* cancel, const std::vector<std::string>& skip,
+                        long packetLimit, std::vector<std::string>* silent);
+
+}  // namespace
+
+DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cancel, const std::vector<std::string>& skip)
+{
+    return decodeSome(path, cancel, skip, 0, nullptr);
+}
+
+std::vector<std::string> unreadableStreams(const std::string& path)
+{
+    std::vector<std::string> silent;
+    decodeSome(path, nullptr, {}, 300, &silent);
+    return silent;
+}
+
+namespace {
+
+DecodeReport decodeSome(const std::string& path, const std::atomic<bool>* cancel, const std::vector<std::string>& skip,
+                        long packetLimit, std::vector<std::string>* silent)
 {
     DecodeReport report;
     Complaints complaints;
@@ -180,15 +217,21 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
         return report;
     }
     AVFormatContext* ctx = input.get();
+    // What the probing of the streams said is said again by the decoding below, for the streams
+    // that are decoded; a stream left out must not speak through it.
+    complaints.take();
     std::vector<std::unique_ptr<Track>> tracks(ctx->nb_streams);
+    const std::vector<std::string> names = streamNames(ctx);
     int firstAudio = -1, firstVideo = -1;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
-        if (!decodable(st))
+        if (!decodable(st) || std::find(skip.begin(), skip.end(), names[i]) != skip.end())
             continue;
         const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
         if (!decoder) {
             report.problems.push_back("no decoder for stream " + std::to_string(i));
+            if (silent)
+                silent->push_back(names[i]);
             continue;
         }
         auto track = std::make_unique<Track>();
@@ -212,7 +255,8 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     int status = 0;
-    while ((status = av_read_frame(ctx, packet.get())) >= 0) {
+    long packets = 0;
+    while ((packetLimit <= 0 || packets++ < packetLimit) && (status = av_read_frame(ctx, packet.get())) >= 0) {
         if (cancel && cancel->load())
             return DecodeReport{};
         const int index = packet->stream_index;
@@ -256,7 +300,7 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
         }
         av_packet_unref(packet.get());
     }
-    if (status != AVERROR_EOF) {
+    if (status != AVERROR_EOF && packetLimit <= 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(status, text, sizeof text);
         report.problems.push_back(std::string("reading stopped early: ") + text);
@@ -277,8 +321,12 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
         const AVCodecParameters* p = ctx->streams[i]->codecpar;
         const bool audio = p->codec_type == AVMEDIA_TYPE_AUDIO;
         const bool named = audio ? p->sample_rate > 0 && p->ch_layout.nb_channels > 0 : p->width > 0;
-        if (named && (audio ? t->samples == 0 : t->pictures == 0))
-            report.problems.push_back("stream " + std::to_string(i) + " holds nothing that decodes");
+        if (audio ? t->samples == 0 : t->pictures == 0) {
+            if (silent)
+                silent->push_back(names[i]);
+            else if (named)
+                report.problems.push_back("stream " + std::to_string(i) + " holds nothing that decodes");
+        }
     }
     std::vector<std::string> said = complaints.take();
     report.problems.insert(report.problems.begin(), said.begin(), said.end());
@@ -300,8 +348,16 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
     return report;
 }
 
+}  // namespace
+
 std::optional<std::string> judge(const DecodeReport& report, double expectedSeconds, int pieces, double extraSlack,
                                  int framesPerPiece)
+{
+    return judge(report, expectedSeconds, expectedSeconds, pieces, extraSlack, framesPerPiece);
+}
+
+std::optional<std::string> judge(const DecodeReport& report, double expectedAudio, double expectedVideo, int pieces,
+                                 double extraSlack, int framesPerPiece)
 {
     if (!report.opened)
         return std::string("it cannot be read as media")
@@ -315,8 +371,8 @@ std::optional<std::string> judge(const DecodeReport& report, double expectedSeco
     const double rounding = 0.006 * std::max(1, pieces) + extraSlack;
     if (report.hasAudio) {
         const double slack = n * report.audioFrameSeconds + rounding;
-        if (std::fabs(report.audioSeconds - expectedSeconds) > slack)
-            return "its audio lasts " + seconds(report.audioSeconds) + " s where " + seconds(expectedSeconds)
+        if (std::fabs(report.audioSeconds - expectedAudio) > slack)
+            return "its audio lasts " + seconds(report.audioSeconds) + " s where " + seconds(expectedAudio)
                 + " s were meant";
     }
     // Pictures that cover less than half their span are stills shown beside the sound (a menu,
@@ -325,8 +381,8 @@ std::optional<std::string> judge(const DecodeReport& report, double expectedSeco
         && double(report.videoPictures) * report.videoFrameSeconds < 0.5 * report.videoSeconds;
     if (report.hasVideo && !(report.hasAudio && report.videoPictures <= 2) && !still) {
         const double slack = n * report.videoFrameSeconds + rounding;
-        if (std::fabs(report.videoSeconds - expectedSeconds) > slack)
-            return "its pictures last " + seconds(report.videoSeconds) + " s where " + seconds(expectedSeconds)
+        if (std::fabs(report.videoSeconds - expectedVideo) > slack)
+            return "its pictures last " + seconds(report.videoSeconds) + " s where " + seconds(expectedVideo)
                 + " s were meant";
     }
     return std::nullopt;

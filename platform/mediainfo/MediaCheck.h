@@ -26,7 +26,15 @@ struct DecodeReport {
 
 // Decodes `path` to its end. `cancel`, when given and set, ends the reading early (the report
 // then has opened = false).
-DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+// Streams named in `skip` ("video0", "audio1": kind and number among the decodable streams of
+// that kind) are not decoded.
+DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cancel = nullptr,
+                         const std::vector<std::string>& skip = {});
+
+// The streams of `path` that give nothing from their first few hundred packets (no decoder for
+// them, or data their decoder cannot read), named as `skip` takes them: a part cut from such a
+// source cannot be asked to decode them either.
+std::vector<std::string> unreadableStreams(const std::string& path);
 
 // The judgement of a report against the length a result was meant to have: nothing when the file
 // decoded without a complaint and its audio (when it has audio) and its pictures (when it has
@@ -36,6 +44,10 @@ DecodeReport decodeWhole(const std::string& path, const std::atomic<bool>* cance
 // before its start, whose bits the first one may lean on).
 std::optional<std::string> judge(const DecodeReport& report, double expectedSeconds, int pieces,
                                  double extraSlack = 0, int framesPerPiece = 1);
+// The same with the sound and the pictures each held to a length of its own (a join, whose
+// inputs' sound and pictures need not end together).
+std::optional<std::string> judge(const DecodeReport& report, double expectedAudio, double expectedVideo, int pieces,
+                                 double extraSlack, int framesPerPiece);
 
 // Playing time of `path` summed from its packets' durations (first audio stream, else first
 // video stream), without decoding; 0 when unknown. For joins, whose inputs need not be decoded

@@ -89,18 +89,16 @@ TEST_F(Mp3VolumeTest, TheCommandAndTheRefusals)
     prompter.saveAnswers = {source};
     EXPECT_EQ(job.run(source, 3, false), SaveJob::Outcome::Refused);
     EXPECT_EQ(bytes(source), original);
-    // A file mp3gain cannot read: the failure message, the source untouched, no copy left.
+    // A file that holds no MPEG audio at all: refused before anything runs, untouched, no copy.
     const QString noise = mediaFolder + QStringLiteral("noise.mp3");
     {
         QFile f(noise);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(50000, '\x5a'));
     }
-    prompter.answers = {Prompter::Answer::No};
-    prompter.saveAnswers = {outFolder + QStringLiteral("n.mp3")};
     const QByteArray noiseBytes = bytes(noise);
-    EXPECT_EQ(job.run(noise, 3, false), SaveJob::Outcome::Failed);
-    EXPECT_EQ(prompter.shown.last().text, Mp3VolumeJob::failureText());
+    EXPECT_EQ(job.run(noise, 3, false), SaveJob::Outcome::Refused);
+    EXPECT_EQ(prompter.shown.last().text, Mp3VolumeJob::notLayer3Text(noise));
     EXPECT_EQ(prompter.shown.last().title, QStringLiteral("錯誤訊息"));
     EXPECT_TRUE(QDir(outFolder).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(bytes(noise), noiseBytes);

@@ -141,6 +141,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveRangesTest,
                          ::testing::Values(Format{"mp3", 0.06, false}, Format{"mp2", 0.06, false},
                                            Format{"ogg", 0.01, true, 2048.0 / 44100}, Format{"mpg", 0.48, false},
                                            Format{"wav", 0.001, false}, Format{"ac3", 0.07, false},
-                                           Format{"wmv", 0.1, false, 0, 1.0, 1.1},
+                                           Format{"wmv", 0.1, false, 0, 0.0, 1.0},
                                            Format{"rm", 0.1, false}),
                          [](const auto &info) { return std::string(info.param.ext); });

@@ -909,7 +909,7 @@ TEST_F(CutterTest, InterruptEndsAPlaylistRunAndKeepsTheFinishedResults)
     ASSERT_TRUE(QDir().mkpath(work));
     ASSERT_TRUE(QDir().mkpath(app));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TRIMVALE_CUT_PATH), app + QStringLiteral("trimvale-cut")));
-    for (const char *tool : {"riffclip", "riffjoin"})
+    for (const char *tool : {"riffclip", "riffjoin", "trimvale-check"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(TRIMVALE_BIN_DIR "/") + QLatin1String(tool), app + QLatin1String(tool)));
     {
         QFile tool(app + QStringLiteral("trimvale-mp3splt"));

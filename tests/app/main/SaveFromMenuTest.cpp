@@ -217,7 +217,7 @@ protected:
     {
         program = new QTemporaryDir;
         const QString built = QFileInfo(TRIMVALE_PROGRAM).absolutePath() + "/";
-        for (const char *name : {"ReelSlicer", "ReelWelder", "trimvale-mp3splt", "trimvale-rmeditor", "trimvale-cut"})
+        for (const char *name : {"ReelSlicer", "ReelWelder", "trimvale-mp3splt", "trimvale-rmeditor", "trimvale-check", "trimvale-cut"})
             ASSERT_TRUE(QFile::copy(built + name, program->path() + "/" + name)) << name;
         programFiles = listing(program->path());
         QFile::setPermissions(program->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup

@@ -7,6 +7,7 @@
 #include "core/PathHelpers.h"
 #include "core/PlayerPort.h"
 #include "core/Prompter.h"
+#include "cut/MediaJoinJob.h"
 #include "cut/RangeList.h"
 #include "cut/SaveExecution.h"
 #include "cut/ToolStore.h"
@@ -116,6 +117,11 @@ std::optional<SaveJob> CutEngine::prepareJob(SaveJob::Mode mode)
     }
     job.n = m_ranges.lastIndex() + 1;
     settleFile(job, job.plan.file, m_ranges.totalSeconds());
+    if (job.plan.family == ToolFamily::Midi && MediaJoinJob::isMidiFormat2(job.plan.file)) {
+        m_prompter.message(MediaJoinJob::midiFormat2Text(job.plan.file), QStringLiteral("錯誤訊息"),
+                           Prompter::Buttons::Ok, Prompter::Icon::Critical);
+        return std::nullopt;
+    }
     return job;
 }
 

@@ -130,10 +130,87 @@ QString vorbisMismatchText(const QStringList &paths)
     return {};
 }
 
+// The format chunk of a WAV file as "WAV PCM 16 位元，44100 Hz，立體聲"; empty when the file has
+// none in its first 64 KiB.
+QString wavShape(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(64 * 1024);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return {};
+    const auto u16 = [&head](int i) { return quint32(quint8(head[i])) | quint32(quint8(head[i + 1])) << 8; };
+    const auto u32 = [&u16](int i) { return u16(i) | u16(i + 2) << 16; };
+    for (qint64 at = 12; at + 8 <= head.size();) {
+        const quint32 size = u32(int(at) + 4);
+        if (head.mid(int(at), 4) == "fmt " && size >= 16 && at + 8 + 16 <= head.size()) {
+            const int f = int(at) + 8;
+            quint32 tag = u16(f);
+            if (tag == 0xFFFE && size >= 40 && f + 26 <= head.size())
+                tag = u16(f + 24);   // the sub-format of an extensible chunk
+            const QString coding = tag == 1 ? QStringLiteral("PCM")
+                                   : tag == 3 ? QStringLiteral("浮點")
+                                              : QStringLiteral("壓縮格式（格式代碼 %1）").arg(tag);
+            return QStringLiteral("WAV %1 %2 位元，%3 Hz，%4")
+                .arg(coding)
+                .arg(u16(f + 14))
+                .arg(u32(f + 4))
+                .arg(channelText(int(u16(f + 2))));
+        }
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return {};
+}
+
+// WAV files whose samples are written differently cannot be one data chunk.
+QString wavMismatchText(const QStringList &paths)
+{
+    const QString first = wavShape(paths.first());
+    if (first.isEmpty())
+        return {};
+    for (int i = 1; i < paths.size(); ++i) {
+        const QString other = wavShape(paths[i]);
+        if (other.isEmpty() || other == first)
+            continue;
+        const QStringList a = first.split(QStringLiteral("，")), b = other.split(QStringLiteral("，"));
+        QStringList differ;
+        if (a.value(0) != b.value(0))
+            differ << QStringLiteral("樣本格式");
+        if (a.value(1) != b.value(1))
+            differ << QStringLiteral("取樣頻率");
+        if (a.value(2) != b.value(2))
+            differ << QStringLiteral("聲道數");
+        return mismatchMessage(paths.first(), first, paths[i], other, differ);
+    }
+    return {};
+}
+
 } // namespace
+
+QString MediaJoinJob::midiFormat2Text(const QString &path)
+{
+    return QStringLiteral("這個 MIDI 檔案是格式 2（多個各自獨立的序列）") + crLf()
+        + QStringLiteral("本軟體無法剪輯或合併這種 MIDI 檔案：") + crLf() + crLf() + path;
+}
+
+bool MediaJoinJob::isMidiFormat2(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(14);
+    return head.size() == 14 && head.startsWith("MThd") && quint8(head[8]) == 0 && quint8(head[9]) == 2;
+}
 
 QString MediaJoinJob::streamMismatchText(const QStringList &paths)
 {
+    if (!paths.isEmpty() && MediaCatalogue::toolFamily(paths.first()) == ToolFamily::Midi)
+        for (const QString &p : paths)
+            if (isMidiFormat2(p))
+                return midiFormat2Text(p);
+    if (paths.size() >= 2 && MediaCatalogue::toolFamily(paths.first()) == ToolFamily::Wav)
+        return wavMismatchText(paths);
     if (paths.size() >= 2 && MediaCatalogue::toolFamily(paths.first()) == ToolFamily::OggVorbis)
         return vorbisMismatchText(paths);
     if (paths.size() < 2 || !MediaCatalogue::isMp3Ext(paths.first()))

@@ -29,10 +29,15 @@ public:
     static int firstInvalid(const QStringList &paths);
     static QString invalidText();
     // For MP2/MP3 files whose streams cannot be one stream (MPEG version, layer, sample rate or
-    // channels differ), and Ogg Vorbis files of different sample rates or channels: the message
+    // channels differ), Ogg Vorbis files of different sample rates or channels, WAV files of
+    // different sample formats, rates or channels, and MIDI files of format 2: the message
     // that names the first such pair and how they differ; empty when they agree or the files are
     // of another type.
     static QString streamMismatchText(const QStringList &paths);
+    // A MIDI file of format 2 (independent sequences, no common time line) cannot be cut or
+    // joined; this is what the user is told.
+    static bool isMidiFormat2(const QString &path);
+    static QString midiFormat2Text(const QString &path);
     static QString confirmationText(const QStringList &paths);
     static QString failureText();
     // The join command of a family: the inputs in order into `target`; a concatenation for

@@ -136,6 +136,33 @@ TEST_F(SaveFixture, MediaJoinRefusalsAndTheMp3Record)
         << prompter.shown[0].text.toStdString();
     EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral("不同之處：取樣頻率、聲道數")));
     EXPECT_TRUE(MediaJoinJob::streamMismatchText({ogg44, ogg44}).isEmpty());
+    // WAV files of another sample format; MIDI files of format 2 (no common time line), which
+    // are not cut either.
+    const QString int24 = mediaFolder + QStringLiteral("i24.wav"), float32 = mediaFolder + QStringLiteral("f32.wav");
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=8000", "-c:a", "pcm_s24le", int24.toStdString()}));
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=8000", "-c:a", "pcm_f32le", float32.toStdString()}));
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, float32}).endsWith(QStringLiteral("不同之處：樣本格式")))
+        << MediaJoinJob::streamMismatchText({int24, float32}).toStdString();
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, float32}).contains(QStringLiteral("WAV 浮點 32 位元，8000 Hz，單聲道")));
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, int24}).isEmpty());
+    const QString sequences = mediaFolder + QStringLiteral("seq.mid");
+    {
+        QFile f(sequences);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        //            MThd, length 6, format 2, 1 track, 480 ticks; the track: end of track.
+        f.write(QByteArray("MThd\0\0\0\x06\0\x02\0\x01\x01\xe0MTrk\0\0\0\x04\0\xff\x2f\0", 26));
+    }
+    EXPECT_TRUE(MediaJoinJob::isMidiFormat2(sequences));
+    EXPECT_EQ(MediaJoinJob::streamMismatchText({sequences, sequences}), MediaJoinJob::midiFormat2Text(sequences));
+    open(sequences);
+    ranges.setMedia(2000, 2.0f, 2000);
+    mark(0.2, 0.8);
+    prompter.shown.clear();
+    EXPECT_EQ(engine->saveRequest({SaveJob::Mode::Trim, outFolder + QStringLiteral("seq.mid"), QString(), false}),
+              SaveJob::Outcome::Refused);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, MediaJoinJob::midiFormat2Text(sequences));
+    EXPECT_FALSE(QFileInfo::exists(outFolder + QStringLiteral("seq.mid")));
 
     // The target may not be an input.
     const QByteArray before = bytes(source);

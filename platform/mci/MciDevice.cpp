@@ -38,28 +38,30 @@ std::string timeText(double seconds)
     return buf;
 }
 
+// The extension of a file name in lower case; empty when it has none.
+std::string lowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 // Names under which MPEG audio files go; only these are measured before the core has said
 // what the file holds.
 bool namedAsMpegAudio(const std::string& path)
 {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-        return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = lowerExtension(path);
     return ext == "mp3" || ext == "mp2" || ext == "mp1" || ext == "mpa";
 }
 
 // Names under which elementary audio streams without a length header go (ADTS AAC, AC3, DTS).
 bool namedAsElementaryAudio(const std::string& path)
 {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-        return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = lowerExtension(path);
     return ext == "aac" || ext == "adts" || ext == "ac3" || ext == "eac3" || ext == "dts";
 }
 

@@ -1,6 +1,8 @@
 // Decoding a whole file through libavformat and libavcodec, and judging the result.
 #include "MediaCheck.h"
 
+#include "AvInput.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -69,33 +71,16 @@ private:
     std::vector<std::string> m_lines;
 };
 
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using av::Input;
+using av::openInput;
+using av::PacketFree;
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
 using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
-
-Input openInput(const std::string& path)
-{
-    AVFormatContext* ctx = nullptr;
-    // Only a local file: no protocol prefix may turn the path into something else.
-    const std::string url = "file:" + path;
-    if (avformat_open_input(&ctx, url.c_str(), nullptr, nullptr) < 0)
-        return nullptr;
-    Input input(ctx);
-    if (avformat_find_stream_info(ctx, nullptr) < 0)
-        return nullptr;
-    return input;
-}
 
 bool decodable(const AVStream* st)
 {

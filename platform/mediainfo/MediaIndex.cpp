@@ -1,6 +1,8 @@
 // Key frames from packet flags and chapters from the container, through libavformat.
 #include "MediaIndex.h"
 
+#include "AvInput.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -14,27 +16,13 @@ namespace mediainfo {
 
 namespace {
 
-struct InputCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
+using av::Input;
+using av::PacketFree;
 
 Input openInput(const std::string& path)
 {
     av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* ctx = nullptr;
-    // Only a local file: no protocol prefix may turn the path into something else.
-    const std::string url = "file:" + path;
-    if (avformat_open_input(&ctx, url.c_str(), nullptr, nullptr) < 0)
-        return nullptr;
-    Input input(ctx);
-    if (avformat_find_stream_info(ctx, nullptr) < 0)
-        return nullptr;
-    return input;
+    return av::openInput(path);
 }
 
 double containerStart(const AVFormatContext* ctx)

@@ -287,8 +287,8 @@ TEST(RiffclipSafety, AFullDiskEndsWithStatusTwoAndNoOutput) {
 namespace {
 
 // One second at 8,000 Hz whose frames all differ.
-std::string secondOf(const WavSpec& spec, std::uint32_t seed) {
-    return patternBytes(8000u * spec.blockAlign(), seed);
+std::string secondOf(const WavSpec& format, std::uint32_t seed) {
+    return patternBytes(8000u * format.blockAlign(), seed);
 }
 
 // Every uncompressed format is cut at frames into a file of the same format: the format chunk
@@ -310,7 +310,7 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
     const std::string cue = chunk("cue ", le32(1) + std::string(24, '\0'));
     struct Case {
         const char* label;
-        WavSpec spec;
+        WavSpec format;
         std::vector<std::string> beforeFormat, beforeData, afterData;
         std::string kept;   // expected after the format (and fact) chunk
         const char* codec;
@@ -337,12 +337,12 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string samples = secondOf(c.spec, 21);
-        const std::size_t align = c.spec.blockAlign();
+        const std::string samples = secondOf(c.format, 21);
+        const std::size_t align = c.format.blockAlign();
         std::string file = "WAVE";
         for (const std::string& part : c.beforeFormat)
             file += part;
-        file += fmtChunk(c.spec);
+        file += fmtChunk(c.format);
         for (const std::string& part : c.beforeData)
             file += part;
         file += chunk("data", samples);
@@ -355,11 +355,11 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
         ProcessResult r = riffclip(dir, {"in.wav", "out.wav", "-start", "0.25", "-end", "0.75"});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, kBanner + "Saved as out.wav\n");
-        const bool plain = c.spec.formatTag == 1 && !c.spec.extensible;
-        WavSpec outSpec = c.spec;
-        outSpec.fmtSize = 16;
+        const bool plain = c.format.formatTag == 1 && !c.format.extensible;
+        WavSpec outFormat = c.format;
+        outFormat.fmtSize = 16;
         const std::string expected =
-            riffWave({fmtChunk(outSpec), plain ? "" : chunk("fact", le32(4000)), c.kept,
+            riffWave({fmtChunk(outFormat), plain ? "" : chunk("fact", le32(4000)), c.kept,
                       chunk("data", samples.substr(2000 * align, 4000 * align))});
         const std::string got = readFile(dir.file("out.wav"));
         EXPECT_EQ(got.size(), expected.size());
@@ -369,7 +369,7 @@ TEST(RiffclipFormats, KeepsTheFormatAndTheTagsOfTheSource) {
         EXPECT_EQ(p.complaints, "");
         EXPECT_EQ(p.codec, c.codec);
         EXPECT_EQ(p.sampleRate, 8000);
-        EXPECT_EQ(p.channels, c.spec.channels);
+        EXPECT_EQ(p.channels, c.format.channels);
         EXPECT_EQ(p.frames, 4000);
         for (const auto& [key, value] : c.tags)
             EXPECT_EQ(p.tags[key], value) << key;

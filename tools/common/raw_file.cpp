@@ -1,6 +1,8 @@
 // RawFile: POSIX descriptor wrapper used by chipsaw, riffclip and riffjoin.
 #include "raw_file.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -146,6 +148,30 @@ std::int64_t RawFile::length() const {
 bool RawFile::isRegularFile() const {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+const char* volatile g_unfinished = nullptr;
+
+extern "C" void removeUnfinished(int sig) {
+    if (const char* path = g_unfinished)
+        ::unlink(path);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+void removeOnSignals(const char* path) {
+    g_unfinished = path;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
+        if (std::signal(sig, removeUnfinished) == SIG_IGN)
+            std::signal(sig, SIG_IGN);
+}
+
+void keepOnSignals() {
+    g_unfinished = nullptr;
 }
 
 } // namespace smalltools

@@ -67,4 +67,10 @@ private:
 // bytes, small enough to stay far below their memory budget.
 inline constexpr std::size_t kCopyBlock = 1 << 20;
 
+// The output being written: removed when a hangup, interrupt, termination, broken pipe or
+// file-size limit ends the program before it is complete (an ignored signal stays ignored).
+// keepOnSignals() says it is complete, or no longer ours to remove.
+void removeOnSignals(const char* path);
+void keepOnSignals();
+
 } // namespace smalltools

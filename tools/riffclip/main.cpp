@@ -53,27 +53,11 @@ int usage() {
     return kNothingWritten;
 }
 
-// The output being written, removed when a signal ends the program before it is complete.
-const char* volatile g_unfinished = nullptr;
-
-extern "C" void removeUnfinished(int sig) {
-    if (const char* path = g_unfinished)
-        ::unlink(path);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void removeOnSignals(const char* path) {
-    g_unfinished = path;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
-        if (std::signal(sig, removeUnfinished) == SIG_IGN)
-            std::signal(sig, SIG_IGN);   // an ignored signal stays ignored
-}
 
 // Ends a run whose output could not be written in full (`error` is the errno of the failure):
 // the unfinished output is removed, so that no cut-short clip is taken for a finished one.
 int writeFailed(RawFile& out, const char* path, int error) {
-    g_unfinished = nullptr;
+    smalltools::keepOnSignals();
     out.close();
     ::unlink(path);
     std::fprintf(stderr, "Unable to write output file %s (%s): removed\n", path,
@@ -159,9 +143,9 @@ int main(int argc, char** argv) {
         return kNothingWritten;
     }
     RawFile out;
-    removeOnSignals(outPath);
+    smalltools::removeOnSignals(outPath);
     if (!out.createWrite(outPath)) {
-        g_unfinished = nullptr;
+        smalltools::keepOnSignals();
         std::printf("Unable to open output file\n");
         return kNothingWritten;
     }
@@ -172,7 +156,7 @@ int main(int argc, char** argv) {
                     "time lies beyond the end of the data\n");
         if (!out.close())
             return writeFailed(out, outPath, errno);
-        g_unfinished = nullptr;
+        smalltools::keepOnSignals();
         std::printf("Saved as %s\n", outPath);
         return kSavedToTheEnd;
     }
@@ -204,7 +188,7 @@ int main(int argc, char** argv) {
     }
     if (!out.close())
         return writeFailed(out, outPath, errno);
-    g_unfinished = nullptr;
+    smalltools::keepOnSignals();
     std::printf("Saved as %s\n", outPath);
 
     // The input went on past the end frame when it holds at least one whole frame beyond it;

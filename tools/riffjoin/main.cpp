@@ -38,22 +38,6 @@ constexpr int kNothingMerged = 1;
 constexpr int kMostFailures = 254;
 constexpr int kWriteFailed = 255;
 
-// The named output being written, removed when a signal ends the program before it is complete.
-const char* volatile g_unfinished = nullptr;
-
-extern "C" void removeUnfinished(int sig) {
-    if (const char* path = g_unfinished)
-        ::unlink(path);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void removeOnSignals(const char* path) {
-    g_unfinished = path;
-    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
-        if (std::signal(sig, removeUnfinished) == SIG_IGN)
-            std::signal(sig, SIG_IGN);   // an ignored signal stays ignored
-}
 
 void printUsage() {
     std::fprintf(stderr, "Riffjoin v0.2\n");
@@ -178,7 +162,7 @@ struct Output {
         file.close();
         if (!name.empty())
             ::unlink(name.c_str());
-        g_unfinished = nullptr;
+        smalltools::keepOnSignals();
     }
 };
 
@@ -272,9 +256,9 @@ int main(int argc, char** argv) {
         inputs.pop_back();
         std::fprintf(stderr, "Merging WAVs to '%s'...\n", last.c_str());
         out.name = last;
-        removeOnSignals(out.name.c_str());
+        smalltools::removeOnSignals(out.name.c_str());
         if (!out.file.createWrite(last)) {
-            g_unfinished = nullptr;
+            smalltools::keepOnSignals();
             std::fprintf(stderr, "Failed to open '%s' for writing\n", last.c_str());
             return kNothingMerged;
         }
@@ -342,7 +326,7 @@ int main(int argc, char** argv) {
         return writeFailed(out, errno);
     if (!out.file.close())
         return writeFailed(out, errno);
-    g_unfinished = nullptr;
+    smalltools::keepOnSignals();
     // Exit statuses are taken modulo 256: a count of failures never reads as success, nor as
     // the status of a failed write.
     return std::min(failures, kMostFailures);

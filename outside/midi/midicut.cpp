@@ -4,7 +4,9 @@
 // MIDI File of the same format and division holding START..END of SOURCE, starting with the
 // tempo, signatures, names and channel settings in force at START. Notes sounding at START are
 // not restarted (the part starts clean); notes sounding at END are ended there. An END past the
-// music's end cuts to its end. On failure OUTPUT is not written and the status is non-zero.
+// music's end cuts to its end. On failure OUTPUT is not written and the status is non-zero; an
+// OUTPUT that is SOURCE, however spelled, is refused before anything is read or written.
+// OUTPUT is written under a temporary name beside it and renamed into place when complete.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
     if (!smf::parseSeconds(from, start) || !smf::parseSeconds(till, end)) {
         std::fprintf(stderr, "trimvale-midicut: bad time \"%s\" or \"%s\"\n", from.c_str(), till.c_str());
         return 2;
+    }
+    if (smf::sameFile(positional[0], positional[1])) {
+        std::fprintf(stderr, "trimvale-midicut: the output %s is the source %s itself: nothing written\n",
+                     positional[1].c_str(), positional[0].c_str());
+        return 1;
     }
     try {
         const smf::Song part = smf::cut(smf::readFile(positional[0]), start, end);

@@ -576,6 +576,12 @@ bool parseSeconds(const std::string& text, double& seconds) {
     return true;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
     // What the tools would refuse to read is never written.
     if (bytes.size() > kMaxFileBytes)

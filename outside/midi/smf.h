@@ -96,6 +96,10 @@ Song concat(const std::vector<Song>& songs);
 // False for anything else, negative values included.
 bool parseSeconds(const std::string& text, double& seconds);
 
+// True when both paths reach one existing file, however spelled: the same device and inode,
+// symbolic and hard links followed. An output that is an input would replace what is read.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Writes `bytes` to `path` through a temporary name in the same folder, renamed into place,
 // so that `path` is either complete or untouched. Throws SmfError on failure.
 void writeFileAtomically(const std::string& path, const std::string& bytes);

@@ -12,6 +12,7 @@
 #include "midi_writer.h"
 #include "run_process.h"
 #include "smf.h"
+#include "wav_writer.h"
 
 using namespace testsupport;
 using namespace testsupport::midi;
@@ -298,6 +299,75 @@ TEST_F(MidiRoles, FailuresLeaveNothingAndSayWhy) {
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+}
+
+// An output that reaches an input, however spelled, is refused before anything is written:
+// the input keeps its bytes and no file is added beside it.
+TEST_F(MidiRoles, AnOutputThatIsAnInputIsRefused) {
+    const std::string song = threeRegionsFormat1();
+    const std::string other = threeRegionsFormat0();
+    struct Case {
+        bool cut;
+        std::vector<std::string> args;
+        std::string named;   // the input the message names
+    } cases[] = {
+        {true, {"-from", "0", "-till", "2", "song.mid", "song.mid"}, "song.mid"},
+        {true, {"-from", "0", "-till", "2", "song.mid", "./song.mid"}, "song.mid"},
+        {true, {"-from", "0", "-till", "2", "song.mid", "soft.mid"}, "song.mid"},
+        {true, {"-from", "0", "-till", "2", "song.mid", "hard.mid"}, "song.mid"},
+        {false, {"song.mid", "other.mid", "song.mid"}, "song.mid"},
+        {false, {"song.mid", "other.mid", "./other.mid"}, "other.mid"},
+        {false, {"other.mid", "song.mid", "hard.mid"}, "song.mid"},
+        {false, {"song.mid", "other.mid", "soft.mid"}, "song.mid"},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.cut ? "midicut" : "midicat";
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        writeFile(work.file("song.mid"), song);
+        writeFile(work.file("other.mid"), other);
+        fs::create_symlink("song.mid", work.file("soft.mid"));
+        fs::create_hard_link(work.file("song.mid"), work.file("hard.mid"));
+        const std::vector<std::string> before = listing();
+        ProcessResult r = c.cut ? midicut(c.args) : midicat(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("the output " + c.args.back() + " is the " + (c.cut ? "source " : "input ") + c.named
+                             + " itself: nothing written"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(readFile(work.file("song.mid")) == song);
+        EXPECT_TRUE(readFile(work.file("other.mid")) == other);
+        EXPECT_EQ(listing(), before);
+        for (const auto& entry : fs::directory_iterator(work.path()))
+            fs::remove(entry.path());
+    }
+}
+
+// A write that fails part way (a full disk) leaves the output as it was, or absent, and no
+// temporary file beside it.
+TEST_F(MidiRoles, AFailedWriteKeepsTheOutputAsItWas) {
+    // Larger than the 512 bytes the disk takes: a long track name.
+    const std::string big = put("big.mid", midiFile(0, 480, {track({name(0, std::string(3000, 'n')), on(0, 0, 60),
+                                                                     off(960, 0, 60)}, 1920)}));
+    for (bool existing : {true, false}) {
+        for (bool cut : {true, false}) {
+            SCOPED_TRACE(std::string(cut ? "midicut" : "midicat") + (existing ? ", output existing" : ""));
+            if (existing)
+                writeFile(work.file("out.mid"), "earlier");
+            const std::vector<std::string> args =
+                cut ? std::vector<std::string>{"-from", "0", "-till", "2", big, "out.mid"}
+                    : std::vector<std::string>{big, big, "out.mid"};
+            ProcessResult r = runProcess(cut ? MIDICUT_ROLE_PATH : MIDICAT_ROLE_PATH, args, {work.path(), "", 512});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_FALSE(r.err.empty());
+            EXPECT_EQ(listing(), existing ? std::vector<std::string>{"out.mid"} : std::vector<std::string>{});
+            if (existing) {
+                EXPECT_EQ(readFile(work.file("out.mid")), "earlier");
+            }
+            fs::remove(work.file("out.mid"));
+        }
     }
 }
 

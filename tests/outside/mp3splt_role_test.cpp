@@ -170,6 +170,91 @@ TEST_F(Mp3spltRole, FailuresLeaveNothing) {
     }
 }
 
+// A disk that fills up while the part is written: the role fails and leaves nothing, for parts
+// from mp3splt and from the Ogg Vorbis cutter alike.
+TEST_F(Mp3spltRole, AFullDiskFailsAndLeavesNothing) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> codec;
+        std::vector<std::string> stretch;
+    } cases[] = {
+        {"in.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, {"00.01.00", "00.15.00"}},
+        {"in.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, {"00.05.00", "01.00.00"}},   // to the end
+        {"in.mp2", {"-c:a", "mp2", "-b:a", "192k"}, {"00.00.00", "00.12.00"}},
+        {"in.ogg", {"-c:a", "libvorbis"}, {"00.01.00", "00.15.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.stretch[0] + " " + c.stretch[1]);
+        const std::string source = encode(c.source, c.codec);
+        const std::string part = "~tmpS001." + std::string(c.source == "in.ogg" ? "ogg" : "mp3");
+        // Every part here is larger than the 16 KiB the disk takes.
+        ProcessResult r = runProcess(MP3SPLT_ROLE_PATH, {"-n", source, c.stretch[0], c.stretch[1], "-o", part},
+                                     {work.path(), "", 16 * 1024});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("no part written"), std::string::npos) << r.err;
+        EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
+        fs::remove(work.file(part));
+    }
+}
+
+// An mp3splt that reports success but leaves a part that lacks frames, or that reports a failure
+// however whole its part: the part is never used. MP2 at 48 kHz and 192 kbit/s has frames of
+// 576 bytes each, 24 ms long, so whole frames can be cut off by their size.
+TEST_F(Mp3spltRole, APartWithoutEveryFrameOfItsStretchIsNotUsed) {
+    ASSERT_TRUE(ffmpeg({"-i", "tone.wav", "-ar", "48000", "-c:a", "mp2", "-b:a", "192k", "in48.mp2"}, media.path()));
+    const std::string source = media.file("in48.mp2");
+    constexpr std::size_t kFrame = 576;
+    const std::vector<std::string> stretch = {"00.02.00", "00.08.00"};
+    // The part Debian's mp3splt makes of the stretch, and of another one of the same length.
+    TempDir made;
+    ASSERT_EQ(runProcess("/usr/bin/mp3splt", {"-Q", "-n", "-x", "-f", "-d", made.path(), "-o", "good", source,
+                                              stretch[0], stretch[1]}).exitCode, 0);
+    ASSERT_EQ(runProcess("/usr/bin/mp3splt", {"-Q", "-n", "-x", "-f", "-d", made.path(), "-o", "later", source,
+                                              "00.03.00", "00.09.00"}).exitCode, 0);
+    const std::string good = readFile(made.file("good.mp3"));
+    ASSERT_EQ(good.size() % kFrame, 0u);
+    ASSERT_GT(good.size(), 100 * kFrame);
+    struct Case {
+        const char* label;
+        std::string part;     // what the stand-in mp3splt leaves
+        std::string report;   // what it writes to standard error
+        int status;           // its exit status
+        int role;             // the role's exit status
+    } cases[] = {
+        {"the whole part", good, "", 0, 0},
+        {"the part with a warning", good, " warning: detected as .mp3 but extension does not match", 0, 0},
+        {"cut inside its last frame", good.substr(0, good.size() - 200), "", 0, 1},
+        {"ten frames short at its end", good.substr(0, good.size() - 10 * kFrame), "", 0, 1},
+        {"one frame short at its end", good.substr(0, good.size() - kFrame), "", 0, 1},
+        {"ten frames short at its start", good.substr(10 * kFrame), "", 0, 1},
+        {"the frames of another stretch", readFile(made.file("later.mp3")), "", 0, 1},
+        {"whole, but the write was reported failed", good, " error: cannot write to output file", 0, 1},
+        {"whole, but the exit status says it failed", good, "", 1, 1},
+    };
+    TempDir fake;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(fake.file("given.mp3"), c.part);
+        writeFile(fake.file("mp3splt"),
+                  "#!/bin/sh\n# mp3splt -Q -n -x [-f] -d DIR -o part SOURCE START END\n"
+                  "while [ \"$1\" != -d ]; do shift; done\ncp '" + fake.file("given.mp3") + "' \"$2/part.mp3\"\n"
+                  "echo '" + c.report + "' >&2\nexit " + std::to_string(c.status) + "\n");
+        fs::permissions(fake.file("mp3splt"), fs::perms::owner_all);
+        ProcessResult r = runProcess("/usr/bin/env", {"PATH=" + fake.path() + ":/usr/bin:/bin", MP3SPLT_ROLE_PATH,
+                                                      "-n", source, stretch[0], stretch[1], "-o", "~tmpS001.mp3"},
+                                     {work.path(), ""});
+        EXPECT_EQ(r.exitCode, c.role) << r.err;
+        if (c.role == 0) {
+            EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{"~tmpS001.mp3"});
+            EXPECT_TRUE(readFile(work.file("~tmpS001.mp3")) == good);
+        } else {
+            EXPECT_NE(r.err.find("no part written"), std::string::npos) << r.err;
+            EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{});
+        }
+        fs::remove(work.file("~tmpS001.mp3"));
+    }
+}
+
 TEST_F(Mp3spltRole, AStopRemovesItsScratchFolderAndHalfWrittenPart) {
     // An mp3splt that has written the start of its part and then works on until it is ended.
     TempDir fake;

@@ -6,11 +6,15 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -118,17 +122,39 @@ bool readsInOrder(const std::string& path) {
     return ordered;
 }
 
-// The written file: a temporary name beside the target, renamed onto it when complete.
+// Creates a new empty file of this process beside `target`, under a short hidden name that no
+// other file has (".~tv<pid>.<n>", far below NAME_MAX whatever the target's name), and gives its
+// path; empty with `why` set when none could be made.
+std::string createPrivateFile(const std::string& target, std::string& why) {
+    const fs::path folder = fs::absolute(target).parent_path();
+    for (unsigned n = 0; n < 1000; ++n) {
+        const std::string path =
+            (folder / (".~tv" + std::to_string(getpid()) + "." + std::to_string(n))).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            why = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+            return {};
+        }
+    }
+    why = "cannot create a file in " + folder.string() + ": every private name is taken";
+    return {};
+}
+
+// The written file: a private temporary file beside the target, renamed onto it when complete
+// and removed otherwise.
 class Output {
 public:
     // `packetSize` 0 keeps the muxer's own (2048 bytes, a DVD sector).
     explicit Output(std::string target, int packetSize = 0) : target_(std::move(target)), packetSize_(packetSize) {
-        const fs::path t = fs::absolute(target_);
-        temporary_ = (t.parent_path() / (".~" + t.filename().string() + "." + std::to_string(getpid()) + ".part")).string();
+        temporary_ = createPrivateFile(target_, createError_);
     }
     ~Output() {
         close();
-        if (!committed_) {
+        if (!committed_ && !temporary_.empty()) {
             std::error_code ec;
             fs::remove(temporary_, ec);
         }
@@ -141,6 +167,8 @@ public:
     // `omit` names input streams left out (pictures or sound of which nothing is kept): a
     // stream declared without a packet is one readers stumble on.
     std::string open(const AVFormatContext* layout, std::vector<int>& map, const std::set<int>& omit = {}) {
+        if (temporary_.empty())
+            return createError_;
         const char* muxer = muxerFor(layout);
         if (int e = avformat_alloc_output_context2(&oc_, nullptr, muxer, temporary_.c_str()); e < 0 || !oc_)
             return "cannot write " + std::string(muxer) + ": " + avError(e);
@@ -216,6 +244,7 @@ private:
     std::string target_;
     int packetSize_ = 0;
     std::string temporary_;
+    std::string createError_;
     AVFormatContext* oc_ = nullptr;
     bool committed_ = false;
     int64_t packets_ = 0;
@@ -238,23 +267,37 @@ struct Survey {
     double frameSeconds = 0.04;
     // Seconds of the first and last packet of every other stream (as far as the survey read).
     std::map<int, std::pair<double, double>> spans;
+    // The file as read to where the survey stopped: its streams are every stream met so far,
+    // those that first appear past what opening the file reads included. A second reading from
+    // the start meets the streams in the same order, so its stream indices are these.
+    Input input;
 };
+
+// The survey's pictures are those of stream `idx`.
+void takeVideo(Survey& s, const AVStream* v, int idx) {
+    s.video = idx;
+    s.videoBase = v->time_base;
+    const AVRational rate = v->avg_frame_rate.num > 0 ? v->avg_frame_rate : v->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        s.frameSeconds = av_q2d(av_inv_q(rate));
+}
+
+// Whether stream `idx` of a second reading is the survey's stream of that index.
+bool sameStream(const Survey& s, const AVFormatContext* ic, int idx) {
+    const AVFormatContext* layout = s.input.get();
+    return idx >= 0 && unsigned(idx) < layout->nb_streams && unsigned(idx) < ic->nb_streams
+           && layout->streams[idx]->id == ic->streams[idx]->id
+           && layout->streams[idx]->codecpar->codec_type == ic->streams[idx]->codecpar->codec_type;
+}
 
 // Reads the file once for its pictures; `stopAfter` (seconds from the first frame) ends the
 // reading once a picture lies well beyond it.
 std::string surveyFile(const std::string& path, Survey& s, std::optional<double> stopAfter) {
-    Input input;
-    if (std::string why = openInput(path, input); !why.empty())
+    if (std::string why = openInput(path, s.input); !why.empty())
         return why;
-    AVFormatContext* ic = input.get();
-    s.video = videoIndex(ic);
-    if (s.video >= 0) {
-        const AVStream* v = ic->streams[s.video];
-        s.videoBase = v->time_base;
-        const AVRational rate = v->avg_frame_rate.num > 0 ? v->avg_frame_rate : v->r_frame_rate;
-        if (rate.num > 0 && rate.den > 0)
-            s.frameSeconds = av_q2d(av_inv_q(rate));
-    }
+    AVFormatContext* ic = s.input.get();
+    if (const int v = videoIndex(ic); v >= 0)
+        takeVideo(s, ic->streams[v], v);
     Packet pkt(av_packet_alloc());
     if (!pkt)
         return "out of memory";
@@ -265,6 +308,12 @@ std::string surveyFile(const std::string& path, Survey& s, std::optional<double>
         if (e < 0)
             return "cannot read: " + avError(e);
         const int idx = pkt->stream_index;
+        // Pictures that first appear past what opening the file read are the file's pictures
+        // all the same; times then count from them.
+        if (s.video < 0 && videoIndex(ic) == idx) {
+            takeVideo(s, ic->streams[idx], idx);
+            s.firstPts = kNone;
+        }
         if (idx != s.video && pkt->pts != AV_NOPTS_VALUE) {
             const double t = seconds(pkt->pts, ic->streams[idx]->time_base);
             auto [it, added] = s.spans.try_emplace(idx, t, t);
@@ -300,6 +349,79 @@ std::string surveyFile(const std::string& path, Survey& s, std::optional<double>
     if (s.firstPts == kNone)
         return "no frames with times";
     return {};
+}
+
+// MPEG-1/2 video may give its sequence header (picture size, rates, quantiser matrices) only
+// once, ahead of the first picture group; a decoder meets the pictures after it only with that
+// header in mind. A piece that starts at a later group gets the header again, as the source
+// last gave it before the piece's first picture.
+class SequenceHeaders {
+public:
+    // Notes the headers of a picture packet of the source, in reading order.
+    void see(const AVPacket* pkt) {
+        const uint8_t* d = pkt->data;
+        const size_t n = static_cast<size_t>(std::max(pkt->size, 0));
+        size_t at = nextStartCode(d, n, 0);
+        while (at < n) {
+            const uint8_t code = d[at + 3];
+            size_t next = nextStartCode(d, n, at + 4);
+            if (code == kSequenceHeader) {
+                // The header with the extensions and user data that follow it, up to the
+                // picture group or picture.
+                while (next < n && (d[next + 3] == kExtension || d[next + 3] == kUserData))
+                    next = nextStartCode(d, n, next + 4);
+                header_.assign(d + at, d + next);
+                quantMatrix_.clear();
+            } else if (code == kExtension && at + 4 < n && d[at + 4] >> 4 == kQuantMatrixExtension) {
+                // Matrices a picture loads hold until the next sequence header.
+                quantMatrix_.assign(d + at, d + next);
+            }
+            at = next;
+        }
+    }
+
+    // Gives the first picture packet of a piece the last sequence header seen (and any matrices
+    // loaded since) when it does not start with one of its own. False when out of memory.
+    bool lead(AVPacket* pkt) const {
+        const size_t n = static_cast<size_t>(std::max(pkt->size, 0));
+        const size_t first = nextStartCode(pkt->data, n, 0);
+        if (header_.empty() || (first < n && pkt->data[first + 3] == kSequenceHeader))
+            return true;
+        const size_t extra = header_.size() + quantMatrix_.size();
+        Packet led(av_packet_alloc());
+        if (!led || av_new_packet(led.get(), static_cast<int>(extra + n)) < 0
+            || av_packet_copy_props(led.get(), pkt) < 0)
+            return false;
+        std::copy(header_.begin(), header_.end(), led->data);
+        std::copy(quantMatrix_.begin(), quantMatrix_.end(), led->data + header_.size());
+        if (n > 0)
+            std::memcpy(led->data + extra, pkt->data, n);
+        av_packet_unref(pkt);
+        av_packet_move_ref(pkt, led.get());
+        return true;
+    }
+
+private:
+    static constexpr uint8_t kSequenceHeader = 0xB3;
+    static constexpr uint8_t kExtension = 0xB5;
+    static constexpr uint8_t kUserData = 0xB2;
+    static constexpr uint8_t kQuantMatrixExtension = 3;
+
+    // The offset of the first start code (00 00 01 xx) at or after `from`, or `n`.
+    static size_t nextStartCode(const uint8_t* d, size_t n, size_t from) {
+        for (size_t i = from; i + 4 <= n; ++i)
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1)
+                return i;
+        return n;
+    }
+
+    std::vector<uint8_t> header_;
+    std::vector<uint8_t> quantMatrix_;
+};
+
+bool isMpegVideo(const AVStream* st) {
+    const AVCodecID id = st->codecpar->codec_id;
+    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
 }
 
 } // namespace
@@ -381,20 +503,25 @@ static std::string cutOnce(const std::string& source, double start, std::optiona
     if (std::string why = openInput(source, ic); !why.empty())
         return why;
     Output out(output, packetSize);
+    // The output carries the streams the survey met, late ones too; a stream this reading meets
+    // that the survey did not (past where it stopped, so past the stretch) is not copied.
+    const AVFormatContext* streams = s.input.get();
     std::vector<int> map;
     const bool noPictures = s.video >= 0 && last >= s.pictures.size();
     std::set<int> omit;
     if (noPictures)
         omit.insert(s.video);
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    for (unsigned i = 0; i < streams->nb_streams; ++i) {
         if (int(i) == s.video)
             continue;
         const auto span = s.spans.find(int(i));
         if (span == s.spans.end() || span->second.second < keptFrom - 1e-6 || span->second.first >= keptTo)
             omit.insert(int(i));
     }
-    if (std::string why = out.open(ic.get(), map, omit); !why.empty())
+    if (std::string why = out.open(streams, map, omit); !why.empty())
         return why;
+    SequenceHeaders headers;
+    bool pictureWritten = false;
 
     Packet pkt(av_packet_alloc());
     if (!pkt)
@@ -409,9 +536,15 @@ static std::string cutOnce(const std::string& source, double start, std::optiona
         if (e < 0)
             return "cannot read " + source + ": " + avError(e);
         const int idx = pkt->stream_index;
+        if (!sameStream(s, ic.get(), idx) || map[idx] < 0) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
         const AVRational tb = ic->streams[idx]->time_base;
         bool keep = false;
         if (idx == s.video) {
+            if (isMpegVideo(ic->streams[idx]))
+                headers.see(pkt.get());
             const int64_t pts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             if (pts != AV_NOPTS_VALUE) {
                 const size_t i = pictureIndex++;
@@ -419,13 +552,13 @@ static std::string cutOnce(const std::string& source, double start, std::optiona
                 keep = i >= first && i <= last && last < s.pictures.size() && pts >= keyPts;
                 picturesDone = last >= s.pictures.size() || i >= last;
             }
-        } else if (map[idx] >= 0 && pkt->pts != AV_NOPTS_VALUE) {
+        } else if (pkt->pts != AV_NOPTS_VALUE) {
             const double t = seconds(pkt->pts, tb);
             keep = t >= keptFrom - 1e-6 && t < keptTo;
             if (picturesDone && t >= keptTo + 1.0)
                 break;  // every stream is past the stretch
         }
-        if (keep && map[idx] >= 0) {
+        if (keep) {
             const int64_t shift = ticks(keptFrom, tb);
             if (pkt->pts != AV_NOPTS_VALUE)
                 pkt->pts -= shift;
@@ -438,6 +571,11 @@ static std::string cutOnce(const std::string& source, double start, std::optiona
             }
             if (pkt->dts != AV_NOPTS_VALUE)
                 lastDts[idx] = pkt->dts;
+            if (idx == s.video && !pictureWritten) {
+                if (!headers.lead(pkt.get()))
+                    return "out of memory";
+                pictureWritten = true;
+            }
             pkt->stream_index = map[idx];
             if (std::string why = out.write(pkt.get(), tb); !why.empty())
                 return why;
@@ -481,20 +619,22 @@ static std::string joinOnce(const std::vector<std::string>& inputs, const std::s
         Input ic;
         if (std::string why = openInput(path, ic); !why.empty())
             return why;
-        // Streams are matched by kind and order: the k-th sound of every file goes together.
-        std::vector<int> map(ic->nb_streams, -1);
+        // The streams are those the survey met in the whole file, late ones too. They are
+        // matched by kind and order: the k-th sound of every file goes together.
+        const AVFormatContext* streams = s.input.get();
+        std::vector<int> map(streams->nb_streams, -1);
         if (n == 0) {
-            if (std::string why = out.open(ic.get(), firstMap); !why.empty())
+            if (std::string why = out.open(streams, firstMap); !why.empty())
                 return why;
             map = firstMap;
-            for (unsigned i = 0; i < ic->nb_streams; ++i)
+            for (unsigned i = 0; i < streams->nb_streams; ++i)
                 if (map[i] >= 0)
-                    layout.push_back({ic->streams[i]->codecpar->codec_type, ic->streams[i]->codecpar->codec_id});
+                    layout.push_back({streams->streams[i]->codecpar->codec_type, streams->streams[i]->codecpar->codec_id});
         } else {
             std::vector<bool> used(layout.size(), false);
-            for (unsigned i = 0; i < ic->nb_streams; ++i) {
-                const AVCodecParameters* p = ic->streams[i]->codecpar;
-                if (!carried(ic->streams[i]))
+            for (unsigned i = 0; i < streams->nb_streams; ++i) {
+                const AVCodecParameters* p = streams->streams[i]->codecpar;
+                if (!carried(streams->streams[i]))
                     continue;
                 for (size_t k = 0; k < layout.size(); ++k)
                     if (!used[k] && layout[k].first == p->codec_type) {
@@ -514,7 +654,7 @@ static std::string joinOnce(const std::vector<std::string>& inputs, const std::s
             if (e < 0)
                 return "cannot read " + path + ": " + avError(e);
             const int idx = pkt->stream_index;
-            const int o = map[idx];
+            const int o = sameStream(s, ic.get(), idx) ? map[idx] : -1;
             if (o < 0 || pkt->dts == AV_NOPTS_VALUE) {
                 av_packet_unref(pkt.get());
                 continue;
@@ -550,7 +690,23 @@ static std::string joinOnce(const std::vector<std::string>& inputs, const std::s
 // Packet sizes tried in turn until the result reads back in order: the DVD sector first.
 constexpr int kPacketSizes[] = {0, 2324, 1024, 4096, 8192};
 
+// Why `output` may not be written: it is one of the inputs, by any name (the same file on the
+// same device), which the rename at the end would replace. Empty when it may.
+static std::string outputIsAnInput(const std::vector<std::string>& inputs, const std::string& output) {
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0)
+        return {};
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return "the output " + output + " is the input " + input + ": it is left as it is";
+    }
+    return {};
+}
+
 std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
+    if (std::string why = outputIsAnInput({source}, output); !why.empty())
+        return why;
     for (int size : kPacketSizes)
         if (std::string why = cutOnce(source, start, end, output, size); why != kReadsOutOfOrder)
             return why;
@@ -558,6 +714,8 @@ std::string cut(const std::string& source, double start, std::optional<double> e
 }
 
 std::string join(const std::vector<std::string>& inputs, const std::string& output) {
+    if (std::string why = outputIsAnInput(inputs, output); !why.empty())
+        return why;
     for (int size : kPacketSizes)
         if (std::string why = joinOnce(inputs, output, size); why != kReadsOutOfOrder)
             return why;

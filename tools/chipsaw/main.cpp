@@ -1,8 +1,15 @@
 // chipsaw: cuts a file into numbered chip files, cuts one byte range out of it, or joins chip
 // files back. Every report of a run goes to standard output and the run ends with status 0,
-// except two failures, reported on standard error with status 1: an output that could not be
-// written in full (the unfinished file is removed; chips finished before it stay), and an output
-// that is a file the run reads (refused before anything is written).
+// except these failures, reported on standard error with status 1: an output that could not be
+// written in full (the unfinished file is removed) or a chip after the first that could not be
+// created (the chips finished before it stay, and the message names them), an output that is a
+// file the run reads (refused before anything is written), and a join that stopped at a missing
+// chip with chips past it (the joined output is kept, and the message names it and the chips it
+// holds).
+//
+// Every output is written under a private temporary name beside its final name and renamed into
+// place once it is complete: a final name never holds a part-written file, and a file already
+// there stays until a complete output replaces it.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,8 +61,11 @@ void printUsage(const char* program) {
                 "         chipsaw c input.txt output.txt -b250k -e251k \n"
                 "         chipsaw m input.txt output.txt -s2k -e2048\n"
                 "Exit status: 0; 1 when an output could not be written in full (the unfinished\n"
-                "         file is removed) or would replace a file the run reads (nothing is\n"
-                "         written).\n");
+                "         file is removed) or a chip after the first could not be created (the\n"
+                "         chips finished before are kept and named), when an output would\n"
+                "         replace a file the run reads (nothing is written), or when a join\n"
+                "         stopped at a missing chip with chips past it (what it joined is kept\n"
+                "         and named).\n");
 }
 
 std::string chipName(const std::string& base, int index) {
@@ -130,15 +141,95 @@ bool readOptions(int argc, char** argv, CutOptions& opt) {
     return true;
 }
 
+// An output written under a private temporary name beside its final name (hidden, never a chip
+// name) and renamed into place only once complete. An existing output that is no regular file (a
+// device such as /dev/null, a pipe) cannot be replaced by a rename and is written directly.
+class PendingOutput {
+public:
+    PendingOutput() = default;
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+    ~PendingOutput() { discard(); }
+
+    // False (errno says why) when the output cannot be created; a folder is no output.
+    bool create(const std::string& finalName) {
+        final_ = finalName;
+        struct stat st {};
+        if (::stat(finalName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISDIR(st.st_mode)) {
+                errno = EISDIR;
+                return false;
+            }
+            return file_.createWrite(finalName);
+        }
+        const std::size_t slash = finalName.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : finalName.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? finalName : finalName.substr(slash + 1);
+        // At most 200 characters of the name, so the temporary name stays within a name's limit.
+        temp_ = folder + "." + name.substr(0, 200) + ".XXXXXX";
+        const int fd = ::mkstemp(temp_.data());
+        if (fd < 0) {
+            temp_.clear();
+            return false;
+        }
+        smalltools::removeOnSignals(temp_.c_str());
+        file_ = RawFile(fd);
+        // The permissions a new file gets, as when it is created under its final name.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return true;
+    }
+    RawFile& file() { return file_; }
+    // Closes the output and renames it into place; false (errno says why) when either fails,
+    // and the temporary file is then gone.
+    bool commit() {
+        if (!file_.close())
+            return false;
+        if (temp_.empty())
+            return true;
+        if (::rename(temp_.c_str(), final_.c_str()) != 0)
+            return false;
+        temp_.clear();
+        smalltools::keepOnSignals();
+        return true;
+    }
+    // Removes the temporary file, if one is left; errno is kept for the report.
+    void discard() {
+        const int error = errno;
+        file_.close();
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+            temp_.clear();
+            smalltools::keepOnSignals();
+        }
+        errno = error;
+    }
+
+private:
+    RawFile file_;
+    std::string final_;
+    std::string temp_;
+};
+
 // Ends a run whose output `name` could not be written in full (`error` is the errno of the
-// failed write or close): the unfinished file is removed, so that no cut-short file is ever
-// taken for a finished one. Chips finished before it stay.
-int writeFailed(RawFile& out, const std::string& name, int error) {
-    out.close();
-    ::unlink(name.c_str());
+// failed write, close or rename): the unfinished file is removed, so that no cut-short file is
+// ever taken for a finished one, and a file that had the name stays as it was.
+int writeFailed(PendingOutput& out, const std::string& name, int error) {
+    out.discard();
     std::fprintf(stderr, "Can't copy to the output file %s (%s) !\n", name.c_str(),
                  std::strerror(error));
     return kFailed;
+}
+
+// Names on standard error the chips a failed cut finished and leaves behind (chips 0 to
+// `finished` - 1).
+void reportKeptChips(const std::string& base, int finished) {
+    if (finished == 1)
+        std::fprintf(stderr, "The chip %s finished before it is kept !\n", chipName(base, 0).c_str());
+    else if (finished > 1)
+        std::fprintf(stderr, "The chips %s to %s finished before it are kept !\n",
+                     chipName(base, 0).c_str(), chipName(base, finished - 1).c_str());
 }
 
 int refuse(const std::string& outName, const char* what, const std::string& inName) {
@@ -161,16 +252,17 @@ std::optional<std::string> chipThatIs(const std::string& base, const FileId& id)
 }
 
 // A join ends at the first missing chip, as a complete one does; a chip past that gap means
-// chips were left out, which the user must be told.
-void warnAboutChipsPast(const std::string& base, int missing) {
+// chips were left out, which the user must be told. True when there is one.
+bool warnAboutChipsPast(const std::string& base, int missing) {
     for (int index = missing + 1; index <= kLastChip; ++index) {
         std::string name = chipName(base, index);
         if (fileIdOf(name)) {
             std::fprintf(stderr, "Warning: %s exists past the missing %s and is not joined !\n",
                          name.c_str(), chipName(base, missing).c_str());
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 int join(const std::string& base, const std::string& outName) {
@@ -180,41 +272,45 @@ int join(const std::string& base, const std::string& outName) {
         if (std::optional<std::string> chip = chipThatIs(base, *existing))
             return refuse(outName, "chip", *chip);
     }
-    RawFile out;
-    if (!out.createWrite(outName)) {
+    // The join is written under a new name of its own, which no chip can reach; the output's
+    // name is taken only by the complete join.
+    PendingOutput out;
+    if (!out.create(outName)) {
         std::printf("Can't create the output file !\n");
         return kDone;
     }
-    // A new output can still be reached by a chip name spelled differently.
-    if (!existing) {
-        if (std::optional<FileId> id = out.id()) {
-            if (std::optional<std::string> chip = chipThatIs(base, *id)) {
-                out.close();
-                ::unlink(outName.c_str());
-                return refuse(outName, "chip", *chip);
-            }
-        }
-    }
     std::vector<char> buffer(smalltools::kCopyBlock);
+    int joined = 0;
+    bool gap = false;
     for (int index = 0; index <= kLastChip; ++index) {
         std::string name = chipName(base, index);
         RawFile chip;
         if (!chip.openRead(name)) {
             std::printf("Can't read from the file %s !\n", name.c_str());
             std::fflush(stdout);
-            warnAboutChipsPast(base, index);
+            gap = warnAboutChipsPast(base, index);
             break;
         }
         std::int64_t copied = 0;
-        if (!chip.copyTo(out, std::numeric_limits<std::int64_t>::max(), copied, buffer.data(),
+        if (!chip.copyTo(out.file(), std::numeric_limits<std::int64_t>::max(), copied, buffer.data(),
                          buffer.size()))
             return writeFailed(out, outName, errno);
+        ++joined;
         std::printf("Done %s\n", name.c_str());
         std::fflush(stdout);
     }
-    if (!out.close())
+    if (!out.commit())
         return writeFailed(out, outName, errno);
-    return kDone;
+    if (!gap)
+        return kDone;
+    // What the join holds is kept, as a join up to the first missing chip always is; the run
+    // fails, since chips past the gap were left out.
+    if (joined == 0)
+        std::fprintf(stderr, "The output file %s is kept and holds no chip !\n", outName.c_str());
+    else
+        std::fprintf(stderr, "The output file %s is kept and holds only %s to %s !\n", outName.c_str(),
+                     chipName(base, 0).c_str(), chipName(base, joined - 1).c_str());
+    return kFailed;
 }
 
 // How many chips a cut can write: chips hold only bytes that exist, so the source's length
@@ -256,6 +352,8 @@ int cut(RawFile& src, const std::string& srcName, const std::string& outBase, bo
         if (got < 0) {
             std::fprintf(stderr, "Can't read from the file %s (%s) !\n", srcName.c_str(),
                          std::strerror(errno));
+            if (multi)
+                reportKeptChips(outBase, index);
             return kFailed;
         }
         if (got == 0) {
@@ -267,18 +365,25 @@ int cut(RawFile& src, const std::string& srcName, const std::string& outBase, bo
             return kDone;
         }
         const std::string name = multi ? chipName(outBase, index) : outBase;
-        RawFile out;
-        if (!out.createWrite(name)) {
+        PendingOutput out;
+        if (!out.create(name)) {
             std::printf("Can't create the output file %s !\n", name.c_str());
-            return kDone;
+            if (index == 0)
+                return kDone;
+            // Chips were finished before it: they stay, and the run fails naming them.
+            std::fflush(stdout);
+            reportKeptChips(outBase, index);
+            return kFailed;
         }
         const std::int64_t want = std::min(size, end - pos);
         std::int64_t copied = 0;
-        if (!out.writeAll(&first, 1) ||
-            !src.copyTo(out, want - 1, copied, buffer.data(), buffer.size()))
-            return writeFailed(out, name, errno);
-        if (!out.close())
-            return writeFailed(out, name, errno);
+        if (!out.file().writeAll(&first, 1) ||
+            !src.copyTo(out.file(), want - 1, copied, buffer.data(), buffer.size()) || !out.commit()) {
+            writeFailed(out, name, errno);
+            if (multi)
+                reportKeptChips(outBase, index);
+            return kFailed;
+        }
         pos += 1 + copied;
         std::printf("Done %s\n", name.c_str());
         if (1 + copied < want) {

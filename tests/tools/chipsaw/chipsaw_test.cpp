@@ -1,7 +1,11 @@
 // chipsaw run as a real process: chip files, their bytes, every message and the exit status.
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run_process.h"
@@ -178,9 +182,12 @@ TEST(ChipsawJoin, ConcatenatesChipsUntilTheFirstMissingOne) {
     writeFile(dir.file("base.002"), c);
     writeFile(dir.file("base.004"), "never joined");
     ProcessResult r = chipsaw(dir, {"A", "base", "whole"});
-    EXPECT_EQ(r.exitCode, 0);
+    // base.004 lies past the gap: the join is kept, and the run fails naming what it holds.
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Done base.000\nDone base.001\nDone base.002\n"
                      "Can't read from the file base.003 !\n");
+    EXPECT_EQ(r.err, "Warning: base.004 exists past the missing base.003 and is not joined !\n"
+                     "The output file whole is kept and holds only base.000 to base.002 !\n");
     EXPECT_EQ(readFile(dir.file("whole")), a + b + c);
 
     ProcessResult none = chipsaw(dir, {"a", "nothing", "empty"});
@@ -188,20 +195,24 @@ TEST(ChipsawJoin, ConcatenatesChipsUntilTheFirstMissingOne) {
     EXPECT_EQ(readFile(dir.file("empty")), "");
 }
 
-// A join ends at the first missing chip either way; a chip after the gap earns a warning.
+// A join ends at the first missing chip either way; a chip after the gap earns a warning, and
+// the run keeps what it joined but fails, naming the output and the chips it holds.
 TEST(ChipsawJoin, WarnsAboutChipsPastAGap) {
     struct Case {
         const char* label;
         std::vector<int> chips;
         std::string out;
         std::string err;
+        int status;
     } cases[] = {
         {"complete", {0, 1, 2}, "Done b.000\nDone b.001\nDone b.002\nCan't read from the file b.003 !\n",
-         ""},
+         "", 0},
         {"middle chip missing", {0, 1, 3, 7}, "Done b.000\nDone b.001\nCan't read from the file b.002 !\n",
-         "Warning: b.003 exists past the missing b.002 and is not joined !\n"},
+         "Warning: b.003 exists past the missing b.002 and is not joined !\n"
+         "The output file whole is kept and holds only b.000 to b.001 !\n", 1},
         {"first chip missing", {999}, "Can't read from the file b.000 !\n",
-         "Warning: b.999 exists past the missing b.000 and is not joined !\n"},
+         "Warning: b.999 exists past the missing b.000 and is not joined !\n"
+         "The output file whole is kept and holds no chip !\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -212,9 +223,10 @@ TEST(ChipsawJoin, WarnsAboutChipsPastAGap) {
             writeFile(dir.file(name), patternBytes(10, static_cast<std::uint32_t>(i)));
         }
         ProcessResult r = chipsaw(dir, {"a", "b", "whole"});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(fs::exists(dir.file("whole")));
     }
 }
 
@@ -298,6 +310,130 @@ TEST(ChipsawSafety, AFullDiskFailsAndRemovesTheUnfinishedFile) {
         EXPECT_FALSE(fs::exists(dir.file(c.output)));
         EXPECT_FALSE(fs::exists(dir.file("x.001")));
     }
+}
+
+// Names in a folder, sorted, hidden ones included.
+std::vector<std::string> listing(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails (a full disk) leaves a file that already had the output's name as it was,
+// and no temporary file beside it.
+TEST(ChipsawSafety, AFailedWriteLeavesAnExistingOutputAsItWas) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {"many chips", {"m", "src.bin", "x", "-s12000"}, "x.000"},
+        {"single chip", {"c", "src.bin", "x", "-s30000"}, "x"},
+        {"join", {"a", "p", "whole"}, "whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("src.bin"), patternBytes(30000, 1));
+        writeFile(dir.file("p.000"), patternBytes(6000, 2));
+        writeFile(dir.file("p.001"), patternBytes(6000, 3));
+        writeFile(dir.file(c.output), "earlier");
+        const std::vector<std::string> before = listing(dir);
+        ProcessResult r = runProcess(CHIPSAW_PATH, c.args, {dir.path(), "", 8192});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind("Can't copy to the output file " + c.output + " (", 0), 0u) << r.err;
+        EXPECT_EQ(listing(dir), before);
+        if (fs::exists(dir.file(c.output))) {
+            EXPECT_EQ(readFile(dir.file(c.output)), "earlier");
+        }
+    }
+}
+
+// A later chip that cannot be made (its name is taken by a folder): the chips finished before it
+// stay, and the run fails naming them.
+TEST(ChipsawSafety, AChipThatCannotBeMadeFailsNamingTheChipsKept) {
+    struct Case {
+        const char* blocked;
+        std::string out;
+        std::string err;
+        int kept;
+    } cases[] = {
+        {"x.002", "Done x.000\nDone x.001\nCan't create the output file x.002 !\n",
+         "The chips x.000 to x.001 finished before it are kept !\n", 2},
+        {"x.001", "Done x.000\nCan't create the output file x.001 !\n",
+         "The chip x.000 finished before it is kept !\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        TempDir dir;
+        const std::string source = patternBytes(5000, 4);
+        writeFile(dir.file("src.bin"), source);
+        fs::create_directory(dir.file(c.blocked));
+        ProcessResult r = chipsaw(dir, {"m", "src.bin", "x", "-s1000"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        for (int i = 0; i < c.kept; ++i) {
+            const std::string name = "x.00" + std::to_string(i);
+            EXPECT_TRUE(readFile(dir.file(name)) == source.substr(std::size_t(i) * 1000, 1000)) << name;
+        }
+        EXPECT_EQ(listing(dir).size(), 2u + std::size_t(c.kept));   // the source and the folder
+    }
+}
+
+// While a join waits for a chip, the output's name is not there: it appears, complete, when the
+// join is done. The second chip is a named pipe, so the join waits on it without a clock.
+TEST(ChipsawJoin, TheOutputAppearsOnlyWhenComplete) {
+    TempDir dir;
+    const std::string first = patternBytes(70000, 5), second = patternBytes(3000, 6);
+    writeFile(dir.file("p.000"), first);
+    writeFile(dir.file("whole"), "earlier");
+    ASSERT_EQ(::mkfifo(dir.file("p.001").c_str(), 0600), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(dir.path().c_str()) == 0)
+            ::execl(CHIPSAW_PATH, CHIPSAW_PATH, "a", "p", "whole", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // "Done p.000" is written (and flushed) before the join opens p.001.
+    const std::string done = "Done p.000\n";
+    std::string said;
+    char c;
+    while (said.size() < done.size() && ::read(out[0], &c, 1) == 1)
+        said += c;
+    if (said != done) {   // the join ended early: nothing would open the pipe
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(out[0]);
+        FAIL() << "chipsaw said: " << said;
+    }
+    EXPECT_EQ(readFile(dir.file("whole")), "earlier") << "a half-written join under the output's name";
+    {
+        // Opening the pipe for writing lets the join open it for reading.
+        const int fd = ::open(dir.file("p.001").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+        ::close(fd);
+    }
+    // p.002 is missing: the join ends there.
+    while (::read(out[0], &c, 1) == 1)
+        said += c;
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, "Done p.000\nDone p.001\nCan't read from the file p.002 !\n");
+    EXPECT_TRUE(readFile(dir.file("whole")) == first + second);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"p.000", "p.001", "whole"}));
 }
 
 // Offsets beyond 2 and 4 GiB on a sparse file: markers of known bytes at chosen places.

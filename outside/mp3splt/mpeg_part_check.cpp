@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -90,7 +91,8 @@ std::optional<FrameHeader> headerAt(Reader& file, uint64_t offset, uint64_t end)
     return mpegaudio::parseFrameHeader(bytes);
 }
 
-Stream readFrames(Reader& file) {
+// Stops after `limit` audio frames.
+Stream readFrames(Reader& file, size_t limit) {
     Stream stream;
     uint64_t pos = 0;
     for (;;) {   // leading ID3v2 tags, one after another
@@ -105,7 +107,7 @@ Stream readFrames(Reader& file) {
         file.size(), pos);
     std::optional<FrameHeader> first;   // the stream's first frame, length header or audio
     bool synced = true;                 // pos follows a frame (or the tags)
-    while (pos < end) {
+    while (pos < end && stream.frames.size() < limit) {
         std::optional<FrameHeader> h = headerAt(file, pos, end);
         if (h && first && !h->sameStream(*first)) h.reset();
         if (h && !synced && pos + h->frameBytes < end) {
@@ -164,18 +166,23 @@ Verdict checkPart(const std::string& sourcePath, const std::string& partPath, do
         verdict.message = "cannot read " + (sourceFile.open() ? partPath : sourcePath);
         return verdict;
     }
-    const Stream source = readFrames(sourceFile);
-    if (!source.problem.empty()) {
-        verdict.message = sourcePath + ": " + source.problem;
-        return verdict;
-    }
-    const Stream part = readFrames(partFile);
+    const Stream part = readFrames(partFile, SIZE_MAX);
     if (!part.problem.empty()) {
         verdict.message = "the part: " + part.problem;
         return verdict;
     }
+    // The source is read as far as the stretch reaches, with a margin: a part of a long file's
+    // beginning costs no reading of the rest. The part's stream tells how far that is.
+    const double partFramesPerSecond = double(part.sampleRate) / part.samples;
+    const double margin = 8;
+    const double wanted = std::ceil(endSeconds * partFramesPerSecond) + margin;
+    const Stream source = readFrames(sourceFile, wanted < 1e15 ? static_cast<size_t>(wanted) : SIZE_MAX);
+    if (!source.problem.empty()) {
+        verdict.message = sourcePath + ": " + source.problem;
+        return verdict;
+    }
     const double framesPerSecond = double(source.sampleRate) / source.samples;
-    const size_t total = source.frames.size();
+    const size_t total = source.frames.size();   // or as many as were read
     const size_t count = part.frames.size();
     // The frame that holds the start, and the frame count that reaches the last instant before
     // the end (or the source's end).

@@ -52,6 +52,29 @@ if [[ -x "$ffmpeg" ]]; then
     rm -rf "$scratch"
 fi
 
+# MPEG program streams of a second: MPEG-1 with MP2 sound, MPEG-2 in the DVD form with MP2 and
+# with AC-3, pictures only; each behind the option bytes of mpeg_ps_fuzzer.cpp (cut, joins and
+# a cut from 0.3 s for 0.5 s, or to the end).
+psdir=$seed_dir/mpeg_ps
+mkdir -p "$psdir"
+if [[ -x "$ffmpeg" ]]; then
+    scratch=$(mktemp -d)
+    picture=(-f lavfi -i "testsrc=size=64x48:rate=25:d=1")
+    sound=(-f lavfi -i "sine=d=1")
+    "$ffmpeg" -nostdin -v error -y "${picture[@]}" "${sound[@]}" -c:v mpeg1video -g 6 -b:v 100k \
+        -c:a mp2 -b:a 32k -ar 32000 -f mpeg "$scratch/m1-mp2.mpg"
+    "$ffmpeg" -nostdin -v error -y "${picture[@]}" "${sound[@]}" -c:v mpeg2video -g 6 -bf 2 -b:v 100k \
+        -c:a mp2 -b:a 32k -ar 32000 -f vob "$scratch/m2-mp2.vob"
+    "$ffmpeg" -nostdin -v error -y "${picture[@]}" "${sound[@]}" -c:v mpeg2video -g 6 -b:v 100k \
+        -c:a ac3 -b:a 64k -f vob "$scratch/m2-ac3.vob"
+    "$ffmpeg" -nostdin -v error -y "${picture[@]}" -c:v mpeg1video -g 6 -b:v 100k -f mpeg "$scratch/m1.mpg"
+    for file in "$scratch"/*; do
+        { printf '\x03\x03\x05'; cat "$file"; } > "$psdir/$(basename "$file").bin"
+        { printf '\x02\x03\x00'; cat "$file"; } > "$psdir/$(basename "$file").open.bin"
+    done
+    rm -rf "$scratch"
+fi
+
 for dir in "$seed_dir"/*/; do
     printf '%-20s %3d seeds\n' "$(basename "$dir")" "$(find "$dir" -type f | wc -l)"
 done

@@ -13,7 +13,8 @@
 // frame at or before the start (audio alone: at the first media object at or after it) and ends
 // with the last media object before the stop. A join takes the headers of the first input and
 // refuses inputs whose streams or packet sizes differ. "-istart" (given for splits into equal
-// parts) and "-y" (overwrite) change nothing: the output is always replaced.
+// parts) and "-y" (overwrite) change nothing: the output is always replaced, unless it is a
+// file the job reads (an input or the attribute file), which is refused.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -114,6 +115,13 @@ int main(int argc, char** argv) {
         if (!from || !to)
             return media::fail(kRole, "unreadable time " + (from ? stop : start));
     }
+    // The output replaces the file at its name only after success; a file the job reads is refused.
+    std::vector<std::string> read = inputs;
+    if (!attributesFile.empty())
+        read.push_back(attributesFile);
+    std::string refused = media::refuseInputAsOutput(read, output);
+    if (!refused.empty())
+        return media::fail(kRole, refused);
     asf::Attributes attributes;
     if (!attributesFile.empty()) {
         std::optional<asf::Attributes> read = readAttributes(attributesFile);

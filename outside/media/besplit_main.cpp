@@ -2,7 +2,8 @@
 // mpa, mp1, pcm, dts).
 //   cut:  trimvale-besplit -core( -input SRC -output OUT -type EXT -a ) -split( S E )
 //   join: trimvale-besplit -core( -input LIST -prefix OUT -type EXT -join )
-// S and E are seconds. LIST names the inputs, one per line.
+// S and E are seconds. LIST names the inputs, one per line. An output that is a file the job
+// reads (the source, the list or a file it names) is refused.
 //
 // Cuts are stream copies by ffmpeg into the raw format of the type, so both ends fall on whole
 // audio frames (AC3 32 ms at 48 kHz, AAC 1024 samples, MPEG audio 1152, DTS 512): the part
@@ -120,7 +121,11 @@ std::string cut(const std::string& source, const std::string& output, const std:
         return "unreadable time " + (start ? endText : startText);
     if (*end <= *start)
         return "the end " + endText + " is not after the start " + startText;
-    std::string why = checkStream(source, type);
+    // The output replaces the file at its name only after success; the source there is refused.
+    std::string why = media::refuseInputAsOutput({source}, output);
+    if (!why.empty())
+        return why;
+    why = checkStream(source, type);
     if (!why.empty())
         return why;
     media::OutputSlot slot(output);
@@ -150,6 +155,11 @@ std::string join(const std::string& listFile, const std::string& output, const s
             inputs.push_back(line);
     if (inputs.empty())
         return "the list " + listFile + " names no input";
+    std::vector<std::string> read = inputs;
+    read.push_back(listFile);
+    std::string refused = media::refuseInputAsOutput(read, output);
+    if (!refused.empty())
+        return refused;
     // Every input must be a stream of the type, so that the result is one too.
     for (const std::string& input : inputs) {
         if (outside::stopSignal())

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "time_text.h"
 #include "tool_process.h"
@@ -96,6 +97,18 @@ bool OutputSlot::commit() {
         return false;
     fs::rename(temporary_, output_, ec);
     return !ec;
+}
+
+std::string refuseInputAsOutput(const std::vector<std::string>& inputs, const std::string& output) {
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0)
+        return {};
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return "the output " + output + " is the input " + input + "; name another file for the output";
+    }
+    return {};
 }
 
 std::optional<double> seconds(const std::string& text) {

@@ -46,6 +46,11 @@ private:
     std::string temporary_;
 };
 
+// Empty when the output is none of the files the job reads, otherwise the refusal to print:
+// writing it would replace an input. Files are compared as the system knows them (device and
+// inode), so another spelling of an input's name or a link to it is found as well.
+std::string refuseInputAsOutput(const std::vector<std::string>& inputs, const std::string& output);
+
 // Seconds of a time text: "12.5", "01:05.25", "0:00:01:05.25"; a negative time counts as 0.
 std::optional<double> seconds(const std::string& text);
 // "12.345" with millisecond precision, as ffmpeg's time options read it.

@@ -5,8 +5,17 @@
 //
 // Packets are what a decoder gets: a RealVideo frame may be split over several packets, and
 // only a packet that carries the key-frame flag and begins a frame can start a stream's piece of
-// a cut. The size of a DATA chunk is not trusted (some writers get it wrong): its packets are
-// read while their heads are sound, up to its packet count, its size or the file's end.
+// a cut.
+//
+// The chunks are walked once, front to back, so that reading costs what the file is long
+// whatever its links say. A DATA chunk's packets are read while their heads are sound, up to its
+// packet count and within its declared size (cut at the file's end, where writers that get the
+// size wrong leave it; a size below the chunk head's own counts up to where the packets end).
+// The next DATA chunk is followed by its link only when that points past the end of the current
+// one: never back, never into an area already read, so a chunk head planted inside a packet
+// (which a reader that walks packets never sees) is never taken for a chunk, and no packet is
+// read twice. INDX chunks are followed likewise, each within its own size, and taken only as
+// chunks of their own: a header chunk among the headers, or outside every DATA chunk.
 #include "rm_file.h"
 
 #include <algorithm>
@@ -186,15 +195,22 @@ struct Packet {
 
 struct DataChunk {
     uint64_t offset;
+    uint64_t end;       // its declared end within the file, or where its packets end
     uint32_t next;      // the link to the next DATA chunk as stored
+};
+
+struct IndexChunk {
+    uint64_t offset;
+    uint32_t entries;   // those that lie within its size
+    uint32_t next;      // the link to the next INDX chunk as stored
 };
 
 struct File {
     std::string path;
     std::string rmf;              // the .RMF chunk
     std::vector<Header> headers;  // the chunks between it and the first DATA chunk
-    std::vector<DataChunk> data;  // the first DATA chunk and those it links to
-    std::vector<uint64_t> index;  // the INDX chunks PROP links to, those that could be read
+    std::vector<DataChunk> data;     // the first DATA chunk and those it links to
+    std::vector<IndexChunk> index;   // the INDX chunks PROP links to, those that could be read
     std::vector<Stream> streams;
     std::vector<Packet> packets;  // of known streams, in file order
 
@@ -253,12 +269,15 @@ std::string readStream(File& f, size_t at) {
     return {};
 }
 
-// Reads the packets of one DATA chunk at `offset` into f.packets.
-std::string readPackets(Input& in, File& f, uint64_t offset, uint32_t size, uint32_t count) {
-    uint64_t end = size >= kDataSize && size <= in.size() - offset ? offset + size : in.size();
+// Reads the packets of the DATA chunk at `offset`, which may hold `count` of them (0: any number)
+// and ends at `end` at the latest, into f.packets when `keep`. `last` is set to where the
+// packets read end.
+std::string readPackets(Input& in, File& f, uint64_t offset, uint64_t end, uint32_t count, bool keep,
+                        uint64_t& last) {
     uint64_t p = offset + kDataSize;
+    last = p;
     char head[15];
-    for (uint32_t n = 0; (count == 0 || n < count) && end - p >= 12; ++n) {
+    for (uint32_t n = 0; (count == 0 || n < count) && p < end && end - p >= 12; ++n) {
         if (n % 4096 == 0 && stopped())
             return "stopped";
         size_t want = size_t(std::min<uint64_t>(sizeof head, end - p));
@@ -270,7 +289,7 @@ std::string readPackets(Input& in, File& f, uint64_t offset, uint32_t size, uint
             break;
         uint16_t number = be16(head + 4);
         auto s = std::find_if(f.streams.begin(), f.streams.end(), [&](const Stream& st) { return st.number == number; });
-        if (s != f.streams.end()) {
+        if (keep && s != f.streams.end()) {
             Packet packet;
             packet.offset = p;
             packet.timestamp = be32(head + 6);
@@ -282,6 +301,7 @@ std::string readPackets(Input& in, File& f, uint64_t offset, uint32_t size, uint
             f.packets.push_back(packet);
         }
         p += length;
+        last = p;
     }
     return {};
 }
@@ -327,7 +347,7 @@ std::string readFile(Input& in, File& f, bool withPackets) {
             return why;
     }
 
-    // The DATA chunks, following their links forward only.
+    // The DATA chunks, each link followed only past the end of the chunk that holds it.
     for (uint64_t offset = at;;) {
         std::optional<std::string> data = in.read(offset, kDataSize);
         if (!data || be32(*data, 0) != kDATA) {
@@ -335,26 +355,42 @@ std::string readFile(Input& in, File& f, bool withPackets) {
                 return damaged;
             break;
         }
-        uint32_t next = be32(*data, kDataNext);
-        f.data.push_back({offset, next});
-        if (withPackets) {
-            std::string why = readPackets(in, f, offset, be32(*data, 4), be32(*data, kDataPackets));
+        const uint32_t size = be32(*data, 4), next = be32(*data, kDataNext);
+        const bool sized = size >= kDataSize;
+        const uint64_t end = sized ? offset + std::min<uint64_t>(size, in.size() - offset) : in.size();
+        uint64_t packetsEnd = offset + kDataSize;
+        if (withPackets || !sized) {
+            std::string why = readPackets(in, f, offset, end, be32(*data, kDataPackets), withPackets, packetsEnd);
             if (!why.empty())
                 return why;
         }
-        if (next <= offset)
+        const uint64_t chunkEnd = sized ? end : packetsEnd;
+        f.data.push_back({offset, chunkEnd, next});
+        if (next < chunkEnd)
             break;
         offset = next;
     }
 
-    // The INDX chunks, likewise.
+    // The INDX chunks, likewise; one is a header chunk of that tag, or lies after the headers
+    // and outside every DATA chunk (whose bytes are packets, not an index).
+    auto isChunkOfItsOwn = [&](uint64_t offset, uint64_t size) {
+        if (offset < at)
+            return std::any_of(f.headers.begin(), f.headers.end(),
+                               [&](const Header& h) { return h.offset == offset && h.tag == kINDX; });
+        return std::none_of(f.data.begin(), f.data.end(),
+                            [&](const DataChunk& d) { return offset < d.end && d.offset < offset + size; });
+    };
     for (uint64_t offset = be32(prop->bytes, kPropIndex); offset != 0;) {
         std::optional<std::string> indx = in.read(offset, kIndxSize);
         if (!indx || be32(*indx, 0) != kINDX)
             break;
-        f.index.push_back(offset);
-        uint32_t next = be32(*indx, kIndxNext);
-        if (next <= offset)
+        const uint64_t size = std::min<uint64_t>(be32(*indx, 4), in.size() - offset);
+        if (size < kIndxSize || !isChunkOfItsOwn(offset, size))
+            break;
+        const uint32_t next = be32(*indx, kIndxNext);
+        const uint32_t entries = uint32_t(std::min<uint64_t>(be32(*indx, kIndxEntries), (size - kIndxSize) / kIndxEntry));
+        f.index.push_back({offset, entries, next});
+        if (next < offset + size)
             break;
         offset = next;
     }
@@ -501,7 +537,7 @@ std::string writePieces(const std::vector<Piece>& pieces, const Tags& tags, cons
 
     // The count of headers follows the chunks: one DATA chunk, no INDX chunks.
     const long trailing = long(first.data.size()) + long(std::count_if(first.index.begin(), first.index.end(),
-                                                                       [&](uint64_t o) { return o >= first.data[0].offset; }));
+                                                                       [&](const IndexChunk& i) { return i.offset >= first.data[0].offset; }));
     const std::string rmf = rmfChunk(first, long(headers.size()) - long(first.headers.size()) + 1 - trailing);
     uint64_t dataOffset = rmf.size();
     for (const Header& h : headers)
@@ -554,54 +590,80 @@ std::string rewriteTags(const std::string& input, const Tags& tags, const std::s
     std::vector<Header> headers = outputHeaders(f.headers, tags, false);
     const std::string rmf = rmfChunk(f, long(headers.size()) - long(f.headers.size()));
 
-    // Where each header chunk and the rest of the file land: everything from the first DATA chunk
-    // on moves by the same amount.
+    // Where the bytes of the input land in the output. A header chunk that is copied moves as a
+    // whole, wherever it stands among the headers; of a replaced content chunk only the start
+    // has a place; everything from the first DATA chunk on moves by one amount.
+    struct Span {
+        uint64_t from, size, to;
+        size_t header;
+    };
     const uint64_t dataIn = f.data[0].offset;
     uint64_t dataOut = rmf.size();
-    std::vector<std::pair<uint64_t, uint64_t>> moved;
-    for (const Header& h : headers) {
+    std::vector<Span> spans;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const Header& h = headers[i];
         if (h.offset != kNoOffset)
-            moved.emplace_back(h.offset, dataOut);
+            spans.push_back({h.offset, h.tag == kCONT ? 1 : h.bytes.size(), dataOut, i});
         dataOut += h.bytes.size();
     }
-    auto newOffset = [&](uint64_t old) -> uint64_t {
-        if (old >= dataIn)
-            return old - dataIn + dataOut;
-        for (const auto& [from, to] : moved)
-            if (from == old)
-                return to;
-        return old;
-    };
     if (dataOut > std::numeric_limits<uint32_t>::max() || in.size() - dataIn + dataOut > std::numeric_limits<uint32_t>::max())
         return name + " would be too large for a RealMedia file";
+    constexpr size_t kInData = std::numeric_limits<size_t>::max();
+    struct Place {
+        size_t header;     // index into `headers`, kInData for the copied rest of the file
+        uint64_t within;   // offset in that header chunk
+        uint64_t at;       // offset in the output
+    };
+    // The place of the `n` bytes at `old`, when they have one.
+    auto place = [&](uint64_t old, uint64_t n) -> std::optional<Place> {
+        if (old >= dataIn)
+            return Place{kInData, 0, old - dataIn + dataOut};
+        for (const Span& s : spans)
+            if (old >= s.from && old - s.from + n <= s.size)
+                return Place{s.header, old - s.from, s.to + (old - s.from)};
+        return std::nullopt;
+    };
+    // A link to a chunk that was followed: its offset in the output (0, no link, otherwise).
+    auto link = [&](std::optional<uint64_t> target) -> uint32_t {
+        std::optional<Place> p = target ? place(*target, 1) : std::nullopt;
+        return p ? uint32_t(p->at) : 0;
+    };
+
+    // Every number that holds an offset is set in the new layout: in the header chunks before
+    // they are written, in the rest of the file after it is copied.
+    std::vector<std::pair<uint64_t, uint32_t>> patches;
+    auto patch = [&](uint64_t old, uint32_t value) {
+        std::optional<Place> p = place(old, 4);
+        if (!p)
+            return;
+        if (p->header == kInData)
+            patches.emplace_back(p->at, value);
+        else
+            put32(headers[p->header].bytes, p->within, value);
+    };
     for (Header& h : headers) {
         if (h.tag != kPROP)
             continue;
         put32(h.bytes, kPropData, uint32_t(dataOut));
-        if (uint32_t index = be32(h.bytes, kPropIndex))
-            put32(h.bytes, kPropIndex, uint32_t(newOffset(index)));
+        put32(h.bytes, kPropIndex, link(f.index.empty() ? std::nullopt : std::optional<uint64_t>(f.index[0].offset)));
     }
-
-    // Links between DATA chunks, between INDX chunks, and the packet offsets of the index.
-    std::vector<std::pair<uint64_t, uint32_t>> patches;
-    for (const DataChunk& d : f.data)
-        if (d.next)
-            patches.emplace_back(newOffset(d.offset) + kDataNext, uint32_t(newOffset(d.next)));
-    for (uint64_t indx : f.index) {
-        std::optional<std::string> head = in.read(indx, kIndxSize);
-        if (!head)
-            return "cannot read " + input;
-        uint32_t entries = be32(*head, kIndxEntries), next = be32(*head, kIndxNext);
-        if (next)
-            patches.emplace_back(newOffset(indx) + kIndxNext, uint32_t(newOffset(next)));
-        for (uint32_t e = 0; e < entries; ++e) {
+    for (size_t k = 0; k < f.data.size(); ++k)
+        patch(f.data[k].offset + kDataNext,
+              link(k + 1 < f.data.size() ? std::optional<uint64_t>(f.data[k + 1].offset) : std::nullopt));
+    for (size_t k = 0; k < f.index.size(); ++k) {
+        const IndexChunk& indx = f.index[k];
+        patch(indx.offset + kIndxNext,
+              link(k + 1 < f.index.size() ? std::optional<uint64_t>(f.index[k + 1].offset) : std::nullopt));
+        for (uint32_t e = 0; e < indx.entries; ++e) {
             if (e % 4096 == 0 && stopped())
                 return "stopped";
-            uint64_t at = indx + kIndxSize + uint64_t(e) * kIndxEntry + kIndxEntryOffset;
+            uint64_t at = indx.offset + kIndxSize + uint64_t(e) * kIndxEntry + kIndxEntryOffset;
             char bytes[4];
             if (!in.read(at, bytes, 4))
-                break;
-            patches.emplace_back(newOffset(at), uint32_t(newOffset(be32(bytes))));
+                return "cannot read " + input;
+            std::optional<Place> packet = place(be32(bytes), 1);
+            if (packet)
+                patch(at, uint32_t(packet->at));
         }
     }
 

@@ -22,8 +22,9 @@ struct Tags {
 
 // The whole input with its content chunk replaced by one holding `tags` (added just before the
 // DATA chunk when it had none; none added when every text is empty), everything else copied,
-// with the offsets that move (PROP's data and index offsets, the DATA and index chunks' links
-// and the index entries) corrected.
+// with every offset set in the new layout wherever the chunk that holds it stands (an INDX chunk
+// among the headers included): PROP's data and index offsets, the links of the DATA and INDX
+// chunks read (a link that leads to no chunk read becomes 0) and the index entries.
 std::string rewriteTags(const std::string& input, const Tags& tags, const std::string& path,
                         const std::string& name);
 

@@ -5,6 +5,7 @@
 //   tags:  trimvale-rmeditor -i SRC -o OUT TAGS
 //   read:  trimvale-rmeditor -i SRC
 // TAGS: -t title -a author -c copyright -q description -C comment -R rating (1-based).
+// An output that is one of the inputs is refused: the input stays as it is.
 //
 // Writing is done here, not by a media library: the packets of the source reach the output byte
 // for byte, whatever their codecs (see rm_file.h). A tag rewrite copies the whole file around a
@@ -98,6 +99,10 @@ std::string writeOutput(const std::vector<std::string>& inputs, const std::strin
                         std::optional<double> start, std::optional<double> end, const rm::Tags& tags) {
     if (start && end && *end <= *start)
         return "the end is not after the start";
+    // The output replaces the file at its name only after success; an input there is refused.
+    std::string refused = media::refuseInputAsOutput(inputs, output);
+    if (!refused.empty())
+        return refused;
     for (const std::string& input : inputs) {
         if (outside::stopSignal())
             return "stopped";

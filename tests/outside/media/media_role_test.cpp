@@ -323,6 +323,61 @@ TEST_F(MediaRole, FailuresLeaveNoOutput) {
     }
 }
 
+// A role writes its output beside it and renames it into place; named as a file the job reads
+// (by another spelling of its name, or a link to it), the output is refused before anything is
+// written, and the file stays as it was.
+TEST_F(MediaRole, AnOutputThatIsAFileTheJobReadsIsRefused) {
+    const std::string ac3 = media.file("in.ac3"), wma = media.file("in.wma"), rm = media.file("in.rm");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "ac3", "-f", "ac3", ac3}));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "wmav2", "-f", "asf", wma}));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "ac3", "-f", "rm", rm}));
+    fs::create_hard_link(rm, media.file("link.rm"));
+    writeFile(work.file("~tmpS.lst"), ac3 + "\r\n" + ac3 + "\r\n");
+    writeFile(work.file("~tmpCvt.lst"), "Title=New\r\n");
+    auto again = [&](const std::string& path) { return media.path() + "/./" + fs::path(path).filename().string(); };
+
+    const std::vector<std::string> files = {ac3, wma, rm, work.file("~tmpS.lst"), work.file("~tmpCvt.lst")};
+    auto contents = [&] {
+        std::vector<std::string> all;
+        for (const std::string& f : files) {
+            std::ifstream in(f, std::ios::binary);
+            all.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return all;
+    };
+    const std::vector<std::string> before = contents();
+    const std::vector<std::string> mediaListing = folderListing(media.path()), workListing = folderListing(work.path());
+
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {RMEDITOR_ROLE_PATH, {"-i", rm, "-o", again(rm), "-t", "New"}},
+        {RMEDITOR_ROLE_PATH, {"-i", rm, "-o", media.file("link.rm"), "-s", "0:00:00:00.50", "-e", "0:00:00:01.50"}},
+        {RMEDITOR_ROLE_PATH, {"-i", rm, "-i", rm, "-o", rm}},
+        {BESPLIT_ROLE_PATH, {"-core(", "-input", ac3, "-output", again(ac3), "-type", "ac3", "-a", ")", "-split(", "0.50", "1.50", ")"}},
+        {BESPLIT_ROLE_PATH, {"-core(", "-input", "~tmpS.lst", "-prefix", ac3, "-type", "ac3", "-join", ")"}},
+        {BESPLIT_ROLE_PATH, {"-core(", "-input", "~tmpS.lst", "-prefix", "~tmpS.lst", "-type", "ac3", "-join", ")"}},
+        {ASFCUT_ROLE_PATH, {"-i", wma, "-y", "-o", again(wma), "-start", "00:00.50", "-stop", "00:01.50", "-a", "~tmpCvt.lst"}},
+        {ASFCUT_ROLE_PATH, {"-i", wma, "-i", wma, "-y", "-o", wma, "-a", "~tmpCvt.lst"}},
+        {ASFCUT_ROLE_PATH, {"-i", wma, "-o", "~tmpCvt.lst", "-a", "~tmpCvt.lst"}},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.program;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        const ProcessResult r = role(c.program, c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("trimvale-", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(contents() == before);
+        EXPECT_EQ(folderListing(media.path()), mediaListing);
+        EXPECT_EQ(folderListing(work.path()), workListing);
+    }
+}
+
 TEST_F(MediaRole, BesplitOnAFullDiskBlamesTheOutputAndLeavesNothing) {
     const std::string source = makeSource("pcm", {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2", "-f", "s16le"});
     ASSERT_FALSE(source.empty());

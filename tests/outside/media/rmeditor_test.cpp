@@ -1,0 +1,260 @@
+// trimvale-rmeditor on RealMedia files whose chunk links and layout ffmpeg's writer never makes:
+// DATA chunk heads planted in packet tails and linked one to the next, and an index that stands
+// among the header chunks. Fixtures are ffmpeg's RealMedia files, changed here byte by byte.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "media_probe.h"
+#include "run_process.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint32_t be(const std::string& b, size_t at, size_t width) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < width; ++i)
+        v = v << 8 | (at + i < b.size() ? uint8_t(b[at + i]) : 0);
+    return v;
+}
+
+std::string bytesOf(uint32_t v, size_t width) {
+    std::string b(width, '\0');
+    for (size_t i = 0; i < width; ++i)
+        b[width - 1 - i] = char(v >> (8 * i));
+    return b;
+}
+
+void put32(std::string& b, size_t at, uint32_t v) {
+    b.replace(at, 4, bytesOf(v, 4));
+}
+
+struct Chunk {
+    std::string tag;
+    size_t offset, size;
+};
+
+// The chunks after the .RMF chunk up to the first DATA chunk, which is the last of them.
+std::vector<Chunk> headerChunks(const std::string& b) {
+    std::vector<Chunk> chunks;
+    for (size_t at = be(b, 4, 4); at + 10 <= b.size();) {
+        chunks.push_back({b.substr(at, 4), at, be(b, at + 4, 4)});
+        if (chunks.back().tag == "DATA" || chunks.back().size < 10)
+            break;
+        at += chunks.back().size;
+    }
+    return chunks;
+}
+
+std::vector<std::string> chunksTagged(const std::string& b, const std::string& tag) {
+    std::vector<std::string> found;
+    for (const Chunk& c : headerChunks(b))
+        if (c.tag == tag)
+            found.push_back(b.substr(c.offset, c.size));
+    return found;
+}
+
+size_t chunkAt(const std::string& b, const std::string& tag) {
+    for (const Chunk& c : headerChunks(b))
+        if (c.tag == tag)
+            return c.offset;
+    return std::string::npos;
+}
+
+struct Packet {
+    size_t offset, length;
+    uint16_t stream;
+    uint32_t time;
+};
+
+// The packets of the DATA chunk at `data`, walked by their lengths to the file's end.
+std::vector<Packet> packetsOf(const std::string& b, size_t data) {
+    std::vector<Packet> packets;
+    for (size_t at = data + 18; at + 12 <= b.size();) {
+        const uint32_t version = be(b, at, 2), length = be(b, at + 2, 2);
+        if (version > 1 || length < 12 || at + length > b.size())
+            break;
+        packets.push_back({at, length, uint16_t(be(b, at + 4, 2)), be(b, at + 6, 4)});
+        at += length;
+    }
+    return packets;
+}
+
+// The first line of what ffmpeg says decoding the whole file; empty when it says nothing.
+std::string complaint(const std::string& path) {
+    const std::string said = decoderComplaints(path);
+    return said.substr(0, said.find('\n'));
+}
+
+// The packets ffprobe reads, all streams together.
+long probePackets(const std::string& path) {
+    ProcessResult r = runProcess("/usr/bin/ffprobe", {"-v", "error", "-count_packets", "-show_entries",
+                                                      "stream=nb_read_packets", "-of", "csv=p=0", path});
+    if (r.exitCode != 0)
+        return -1;
+    long total = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        total += std::atol(line.c_str());
+    return total;
+}
+
+constexpr size_t kPropIndex = 38, kPropData = 42;
+
+class Rmeditor : public ::testing::Test {
+protected:
+    TempDir work;
+
+    ProcessResult run(const std::vector<std::string>& args) {
+        return runProcess(RMEDITOR_ROLE_PATH, args, {work.path(), ""});
+    }
+};
+
+// A DATA chunk head (no size, no count) planted over the last 18 bytes of every packet but the
+// last, each linking to the next and the real DATA chunk to the first: every planted head lies
+// inside the packets the real chunk holds, so a reader that follows the links into them reads
+// the packets after it once more for each. ffmpeg walks packets and reads the file as before.
+TEST_F(Rmeditor, ReadsEveryPacketOnceWhateverTheDataLinksSay) {
+    const std::string made = work.file("made.rm");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=3", "-c:a", "ac3", "-f", "rm", made}));
+    std::string b = readFile(made);
+    const size_t data = chunkAt(b, "DATA");
+    ASSERT_NE(data, std::string::npos);
+    const std::vector<Packet> packets = packetsOf(b, data);
+    ASSERT_GT(packets.size(), 50u);
+    size_t link = data + 14;
+    for (size_t k = 0; k + 1 < packets.size(); ++k) {
+        const size_t head = packets[k].offset + packets[k].length - 18;
+        put32(b, link, uint32_t(head));
+        b.replace(head, 18, "DATA" + bytesOf(0, 4) + bytesOf(0, 2) + bytesOf(0, 4) + bytesOf(0, 4));
+        link = head + 14;
+    }
+    const std::string planted = work.file("planted.rm");
+    writeFile(planted, b);
+    const long count = probePackets(planted);
+    ASSERT_EQ(count, long(packets.size()));
+
+    struct Case {
+        const char* output;
+        std::vector<std::string> args;
+        long packets;
+    } cases[] = {
+        {"cut.rm", {"-i", planted, "-s", "0:00:00:00.00", "-e", "0:00:00:10.00"}, count},
+        {"join.rm", {"-i", planted, "-i", planted}, 2 * count},
+        {"tags.rm", {"-i", planted, "-t", "A title of some length"}, count},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        c.args.insert(c.args.end(), {"-o", c.output});
+        const ProcessResult r = run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(probePackets(work.file(c.output)), c.packets);
+        EXPECT_EQ(complaint(work.file(c.output)), "");
+    }
+    // The tag rewrite copies the packets byte for byte: no planted link is taken for one of the
+    // file's own and moved.
+    const std::string tagged = readFile(work.file("tags.rm"));
+    const size_t taggedData = chunkAt(tagged, "DATA");
+    ASSERT_NE(taggedData, std::string::npos);
+    EXPECT_TRUE(tagged.compare(taggedData + 18, std::string::npos, b, data + 18) == 0);
+}
+
+// An INDX chunk among the header chunks, its entries naming the first packets of the video
+// stream: a tag rewrite moves it with the chunks around it, and every offset that names a chunk
+// or a packet is set where that now stands.
+TEST_F(Rmeditor, TagRewriteSetsOffsetsInTheNewLayoutWhereverTheIndexStands) {
+    const std::string made = work.file("made.rm");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-f", "lavfi", "-i",
+                        "testsrc=size=160x120:rate=10:d=2", "-c:v", "rv20", "-g", "10", "-c:a", "ac3", "-metadata",
+                        "title=" + std::string(60, 'o'), "-f", "rm", made}));
+    const std::string source = readFile(made);
+    const std::vector<Chunk> chunks = headerChunks(source);
+    ASSERT_EQ(chunksTagged(source, "MDPR").size(), 2u);
+
+    // The index inserted before the chunk at `before`, with the offsets behind it moved.
+    auto withIndex = [&](size_t before) {
+        const size_t at = chunks[before].offset, data = chunks.back().offset;
+        const uint16_t stream = uint16_t(be(chunksTagged(source, "MDPR")[0], 10, 2));
+        std::vector<Packet> entries;
+        for (const Packet& p : packetsOf(source, data))
+            if (p.stream == stream && entries.size() < 5)
+                entries.push_back(p);
+        const uint32_t size = uint32_t(20 + 14 * entries.size());
+        std::string indx = "INDX" + bytesOf(size, 4) + bytesOf(0, 2) + bytesOf(uint32_t(entries.size()), 4) +
+                           bytesOf(stream, 2) + bytesOf(0, 4);
+        for (size_t n = 0; n < entries.size(); ++n)
+            indx += bytesOf(0, 2) + bytesOf(entries[n].time, 4) + bytesOf(uint32_t(entries[n].offset + size), 4) +
+                    bytesOf(uint32_t(n), 4);
+        std::string b = source.substr(0, at) + indx + source.substr(at);
+        const size_t prop = chunkAt(b, "PROP");
+        put32(b, 14, be(b, 14, 4) + 1);   // the count of headers
+        put32(b, prop + kPropIndex, uint32_t(at));
+        put32(b, prop + kPropData, uint32_t(data + size));
+        return b;
+    };
+    auto chunkIndex = [&](const std::string& tag, size_t nth) {
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i].tag == tag && nth-- == 0)
+                return i;
+        return chunks.size();
+    };
+    const struct Place {
+        const char* name;
+        size_t before;
+    } places[] = {
+        {"before the stream headers", chunkIndex("MDPR", 0)},
+        {"between the stream headers", chunkIndex("MDPR", 1)},
+        {"just before the data", chunkIndex("DATA", 0)},
+    };
+    for (const Place& place : places) {
+        for (const std::string& title : {std::string("Hi"), std::string(200, 'x')}) {
+            SCOPED_TRACE(std::string(place.name) + ", title of " + std::to_string(title.size()));
+            ASSERT_LT(place.before, chunks.size());
+            const std::string input = withIndex(place.before);
+            writeFile(work.file("indexed.rm"), input);
+            ASSERT_EQ(complaint(work.file("indexed.rm")), "");
+            const ProcessResult r = run({"-i", "indexed.rm", "-o", "retagged.rm", "-t", title});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::string out = readFile(work.file("retagged.rm"));
+
+            EXPECT_EQ(complaint(work.file("retagged.rm")), "");
+            EXPECT_EQ(run({"-i", "retagged.rm"}).out, "Title: " + title + "\n");
+            EXPECT_EQ(chunksTagged(out, "MDPR"), chunksTagged(input, "MDPR"));
+            const size_t prop = chunkAt(out, "PROP");
+            ASSERT_NE(prop, std::string::npos);
+            EXPECT_EQ(be(out, prop + kPropData, 4), chunkAt(out, "DATA"));
+            const size_t indx = be(out, prop + kPropIndex, 4);
+            ASSERT_EQ(indx, chunkAt(out, "INDX"));
+            const std::vector<std::string> indexes = chunksTagged(out, "INDX");
+            ASSERT_EQ(indexes.size(), 1u);
+            EXPECT_EQ(indexes[0].substr(0, 20), chunksTagged(input, "INDX")[0].substr(0, 20));
+            // Each entry names the head of the packet of its stream and time.
+            const uint32_t entries = be(out, indx + 10, 4), stream = be(out, indx + 14, 2);
+            ASSERT_EQ(entries, 5u);
+            const std::vector<Packet> packets = packetsOf(out, chunkAt(out, "DATA"));
+            for (uint32_t e = 0; e < entries; ++e) {
+                const size_t entry = indx + 20 + 14 * e, offset = be(out, entry + 6, 4);
+                auto packet = std::find_if(packets.begin(), packets.end(), [&](const Packet& p) { return p.offset == offset; });
+                ASSERT_NE(packet, packets.end()) << "entry " << e;
+                EXPECT_EQ(packet->stream, stream) << "entry " << e;
+                EXPECT_EQ(packet->time, be(out, entry + 2, 4)) << "entry " << e;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -124,53 +124,80 @@ protected:
     }
 };
 
-// A DATA chunk head (no size, no count) planted over the last 18 bytes of every packet but the
-// last, each linking to the next and the real DATA chunk to the first: every planted head lies
-// inside the packets the real chunk holds, so a reader that follows the links into them reads
-// the packets after it once more for each. ffmpeg walks packets and reads the file as before.
-TEST_F(Rmeditor, ReadsEveryPacketOnceWhateverTheDataLinksSay) {
+// One ffmpeg file in two forms. "planted": a DATA chunk head (no size, no count) over the last
+// 18 bytes of every packet but the last, each linking to the next and the real DATA chunk to the
+// first; every planted head lies inside the packets the real chunk holds, so a reader that
+// follows those links reads the packets after each once more (ffmpeg walks the packets and reads
+// the file as before). "two chunks": the packets in two DATA chunks of their own, the first
+// linking to the second, which a reader must follow. Either way a cut or a join holds each
+// packet once, and a tag rewrite copies the packets byte for byte and sets only the links that
+// lead to the file's own chunks (in the new layout; the planted first link to 0).
+TEST_F(Rmeditor, ReadsEveryPacketOnceFollowingOnlyDataLinksThatLeadPastTheChunk) {
     const std::string made = work.file("made.rm");
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=3", "-c:a", "ac3", "-f", "rm", made}));
-    std::string b = readFile(made);
-    const size_t data = chunkAt(b, "DATA");
+    const std::string source = readFile(made);
+    const size_t data = chunkAt(source, "DATA");
     ASSERT_NE(data, std::string::npos);
-    const std::vector<Packet> packets = packetsOf(b, data);
-    ASSERT_GT(packets.size(), 50u);
+    const std::vector<Packet> packets = packetsOf(source, data);
+    const size_t n = packets.size();
+    ASSERT_GT(n, 50u);
+    ASSERT_EQ(probePackets(made), long(n));
+
+    struct Form {
+        const char* name;
+        std::string bytes;
+        std::vector<std::pair<size_t, size_t>> links;  // where a link stands, the chunk it must lead to (0: none)
+    };
+    Form planted{"planted", source, {{data + 14, 0}}};
     size_t link = data + 14;
-    for (size_t k = 0; k + 1 < packets.size(); ++k) {
+    for (size_t k = 0; k + 1 < n; ++k) {
         const size_t head = packets[k].offset + packets[k].length - 18;
-        put32(b, link, uint32_t(head));
-        b.replace(head, 18, "DATA" + bytesOf(0, 4) + bytesOf(0, 2) + bytesOf(0, 4) + bytesOf(0, 4));
+        put32(planted.bytes, link, uint32_t(head));
+        planted.bytes.replace(head, 18, "DATA" + bytesOf(0, 4) + bytesOf(0, 2) + bytesOf(0, 4) + bytesOf(0, 4));
         link = head + 14;
     }
-    const std::string planted = work.file("planted.rm");
-    writeFile(planted, b);
-    const long count = probePackets(planted);
-    ASSERT_EQ(count, long(packets.size()));
+    const size_t half = packets[n / 2].offset, end = packets.back().offset + packets.back().length;
+    Form split{"two chunks",
+               source.substr(0, half) + "DATA" + bytesOf(uint32_t(18 + end - half), 4) + bytesOf(0, 2) +
+                   bytesOf(uint32_t(n - n / 2), 4) + bytesOf(0, 4) + source.substr(half),
+               {{data + 14, half}, {half + 14, 0}}};
+    put32(split.bytes, data + 4, uint32_t(half - data));
+    put32(split.bytes, data + 10, uint32_t(n / 2));
+    put32(split.bytes, data + 14, uint32_t(half));
 
-    struct Case {
-        const char* output;
-        std::vector<std::string> args;
-        long packets;
-    } cases[] = {
-        {"cut.rm", {"-i", planted, "-s", "0:00:00:00.00", "-e", "0:00:00:10.00"}, count},
-        {"join.rm", {"-i", planted, "-i", planted}, 2 * count},
-        {"tags.rm", {"-i", planted, "-t", "A title of some length"}, count},
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        c.args.insert(c.args.end(), {"-o", c.output});
-        const ProcessResult r = run(c.args);
+    for (const Form& form : {planted, split}) {
+        SCOPED_TRACE(form.name);
+        const std::string input = work.file(std::string(form.name) + ".rm");
+        writeFile(input, form.bytes);
+        struct Case {
+            const char* output;
+            std::vector<std::string> args;
+            size_t packets;
+        } cases[] = {
+            {"cut.rm", {"-i", input, "-s", "0:00:00:00.00", "-e", "0:00:00:10.00"}, n},
+            {"join.rm", {"-i", input, "-i", input}, 2 * n},
+        };
+        for (Case& c : cases) {
+            SCOPED_TRACE(c.output);
+            c.args.insert(c.args.end(), {"-o", c.output});
+            const ProcessResult r = run(c.args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::string out = readFile(work.file(c.output));
+            EXPECT_EQ(packetsOf(out, chunkAt(out, "DATA")).size(), c.packets);
+            EXPECT_EQ(probePackets(work.file(c.output)), long(c.packets));
+            EXPECT_EQ(complaint(work.file(c.output)), "");
+        }
+
+        const ProcessResult r = run({"-i", input, "-o", "tags.rm", "-t", "A title of some length"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(probePackets(work.file(c.output)), c.packets);
-        EXPECT_EQ(complaint(work.file(c.output)), "");
+        const std::string tagged = readFile(work.file("tags.rm"));
+        const size_t taggedData = chunkAt(tagged, "DATA");
+        ASSERT_NE(taggedData, std::string::npos);
+        std::string expected = form.bytes.substr(data);
+        for (const auto& [at, chunk] : form.links)
+            put32(expected, at - data, uint32_t(chunk ? chunk - data + taggedData : 0));
+        EXPECT_TRUE(tagged.compare(taggedData, std::string::npos, expected) == 0);
     }
-    // The tag rewrite copies the packets byte for byte: no planted link is taken for one of the
-    // file's own and moved.
-    const std::string tagged = readFile(work.file("tags.rm"));
-    const size_t taggedData = chunkAt(tagged, "DATA");
-    ASSERT_NE(taggedData, std::string::npos);
-    EXPECT_TRUE(tagged.compare(taggedData + 18, std::string::npos, b, data + 18) == 0);
 }
 
 // An INDX chunk among the header chunks, its entries naming the first packets of the video

@@ -98,28 +98,41 @@ const char* muxerFor(const AVFormatContext* ic) {
 double seconds(int64_t ts, AVRational tb) { return static_cast<double>(ts) * av_q2d(tb); }
 int64_t ticks(double s, AVRational tb) { return static_cast<int64_t>(std::llround(s / av_q2d(tb))); }
 
-// What commit() answers when the written program stream does not read back in order.
+// What commit() answers when the written program stream does not read back in order, and when
+// its pictures or sound are not known for what they are when read back.
 const char* const kReadsOutOfOrder = "the written stream reads back out of order";
+const char* const kReadsUnknown = "the written stream reads back as data of no known kind";
 
-// Whether every stream of `path` reads back with rising decode times. FFmpeg's program stream
-// reader can mistime an AC3 frame whose header the packet boundary splits (it then gives one
-// frame twice and drops the next), which depends only on where the packets fall.
-bool readsInOrder(const std::string& path) {
+// How `path`, a program stream just written, reads back: empty when every stream reads with
+// rising decode times, is known for what it holds, and pictures were written (`pictures`) are
+// pictures again. FFmpeg's program stream reader can mistime an AC3 frame whose header the
+// packet boundary splits (it then gives one frame twice and drops the next), and it tells
+// pictures and sound apart by their content, which a damaged source may leave too little of;
+// both depend on where the packets fall.
+std::string readBack(const std::string& path, bool pictures) {
     Input input;
     if (!openInput(path, input).empty())
-        return false;
+        return kReadsUnknown;
     Packet pkt(av_packet_alloc());
+    if (!pkt)
+        return "out of memory";
     std::map<int, int64_t> last;
-    bool ordered = true;
-    while (ordered && av_read_frame(input.get(), pkt.get()) >= 0) {
+    while (av_read_frame(input.get(), pkt.get()) >= 0) {
         if (pkt->dts != AV_NOPTS_VALUE) {
             auto it = last.find(pkt->stream_index);
-            ordered = it == last.end() || pkt->dts > it->second;
+            if (it != last.end() && pkt->dts <= it->second)
+                return kReadsOutOfOrder;
             last[pkt->stream_index] = pkt->dts;
         }
         av_packet_unref(pkt.get());
     }
-    return ordered;
+    const AVFormatContext* ic = input.get();
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
+            return kReadsUnknown;
+    if (pictures && videoIndex(ic) < 0)
+        return kReadsUnknown;
+    return {};
 }
 
 // Creates a new empty file of this process beside `target`, under a short hidden name that no
@@ -221,8 +234,13 @@ public:
         if (oc_->pb && (oc_->pb->error < 0 || avio_closep(&oc_->pb) < 0))
             return "cannot write " + target_;
         const std::string muxer = oc_->oformat->name;
-        if ((muxer == "mpeg" || muxer == "vob") && !readsInOrder(temporary_))
-            return kReadsOutOfOrder;
+        if (muxer == "mpeg" || muxer == "vob") {
+            bool pictures = false;
+            for (unsigned i = 0; i < oc_->nb_streams; ++i)
+                pictures = pictures || oc_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            if (std::string why = readBack(temporary_, pictures); !why.empty())
+                return why;
+        }
         std::error_code ec;
         fs::rename(temporary_, target_, ec);
         if (ec)
@@ -687,8 +705,10 @@ static std::string joinOnce(const std::vector<std::string>& inputs, const std::s
     return out.commit();
 }
 
-// Packet sizes tried in turn until the result reads back in order: the DVD sector first.
+// Packet sizes tried in turn until the result reads back as written: the DVD sector first.
 constexpr int kPacketSizes[] = {0, 2324, 1024, 4096, 8192};
+
+static bool readsBackWrong(const std::string& why) { return why == kReadsOutOfOrder || why == kReadsUnknown; }
 
 // Why `output` may not be written: it is one of the inputs, by any name (the same file on the
 // same device), which the rename at the end would replace. Empty when it may.
@@ -707,19 +727,21 @@ static std::string outputIsAnInput(const std::vector<std::string>& inputs, const
 std::string cut(const std::string& source, double start, std::optional<double> end, const std::string& output) {
     if (std::string why = outputIsAnInput({source}, output); !why.empty())
         return why;
+    std::string why;
     for (int size : kPacketSizes)
-        if (std::string why = cutOnce(source, start, end, output, size); why != kReadsOutOfOrder)
+        if (why = cutOnce(source, start, end, output, size); !readsBackWrong(why))
             return why;
-    return std::string(kReadsOutOfOrder) + " whatever its packet size";
+    return why + " whatever its packet size";
 }
 
 std::string join(const std::vector<std::string>& inputs, const std::string& output) {
     if (std::string why = outputIsAnInput(inputs, output); !why.empty())
         return why;
+    std::string why;
     for (int size : kPacketSizes)
-        if (std::string why = joinOnce(inputs, output, size); why != kReadsOutOfOrder)
+        if (why = joinOnce(inputs, output, size); !readsBackWrong(why))
             return why;
-    return std::string(kReadsOutOfOrder) + " whatever its packet size";
+    return why + " whatever its packet size";
 }
 
 } // namespace mpegremux

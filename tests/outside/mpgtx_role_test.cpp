@@ -311,6 +311,41 @@ TEST_F(MpgtxRole, AnOutputThatIsAnInputIsRefusedAndLeftAsItIs) {
     }
 }
 
+// Pictures from the second picture group on carry a stray start code of a sound packet before
+// every slice, as damage can leave them: FFmpeg's program stream reader, which tells pictures
+// from sound by their content, still knows the whole file for pictures by its clean start, but
+// would take a piece cut from the damaged part for MP3 sound. Such a piece is refused, not
+// written.
+TEST_F(MpgtxRole, APieceWhosePicturesWouldNotReadBackAsPicturesIsRefused) {
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-c:v", "mpeg1video", "-g", "12",
+                        "-b:v", "800k", "-f", "mpeg1video", "video.es"},
+                       work.path()));
+    const std::string es = readFile(work.file("video.es"));
+    const std::string group("\0\0\1\xB8", 4), slice("\0\0\1\x01", 4), sound("\0\0\1\xC0", 4);
+    const std::size_t second = es.find(group, es.find(group) + 4);
+    ASSERT_NE(second, std::string::npos);
+    std::string damaged = es.substr(0, second);
+    for (std::size_t at = second, next; at < es.size(); at = next) {
+        next = es.find(slice, at + 1);
+        next = next == std::string::npos ? es.size() : next;
+        damaged += es.substr(at, next - at);
+        if (next < es.size())
+            damaged += sound;
+    }
+    writeFile(work.file("video.es"), damaged);
+    ASSERT_TRUE(ffmpeg({"-f", "mpegvideo", "-i", "video.es", "-c:v", "copy", "-f", "mpeg", "damaged.mpg"}, work.path()));
+    std::filesystem::remove(work.file("video.es"));
+    ASSERT_EQ(runProcess("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                              work.file("damaged.mpg")})
+                  .out,
+              "mpeg1video\n");
+
+    ProcessResult r = role({"-s", "damaged.mpg", "[00:01.00-00:02.00]", "-f", "-o", "piece.mpg"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("reads back as data of no known kind"), std::string::npos) << r.err;
+    EXPECT_EQ(folderListing(work.path()), std::vector<std::string>{"damaged.mpg"});
+}
+
 TEST_F(MpgtxRole, FailuresLeaveNoOutput) {
     struct Case {
         std::vector<std::string> args;

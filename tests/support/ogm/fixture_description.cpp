@@ -105,6 +105,8 @@ stream_spec parse_stream_spec(const std::string& text) {
     else if (key == "fill") s.fill_gaps = to_int(key, v) != 0;
     else if (key == "m4v") s.m4v_file = v;
     else if (key == "pagefill") s.page_fill = to_int(key, v);
+    else if (key == "buffersize") s.buffersize = static_cast<int64_t>(to_double(key, v));
+    else if (key == "eospage") s.eos_page = to_int(key, v);
     else throw std::invalid_argument("unknown key for " + type + ": " + key);
   }
   if (s.length_bytes < 0 || s.length_bytes > 7) throw std::invalid_argument("lenbytes must be 0 to 7");

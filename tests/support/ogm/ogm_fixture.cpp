@@ -57,7 +57,7 @@ std::vector<unsigned char> ogm_header(const stream_spec& s, const char* type, co
   put_le(&h[17], static_cast<uint64_t>(s.header == "timeunit0" ? 0 : time_unit), 8);
   put_le(&h[25], static_cast<uint64_t>(s.header == "spu0" ? 0 : samples_per_unit), 8);
   put_le(&h[33], 1, 4);
-  put_le(&h[37], static_cast<uint32_t>(buffersize), 4);
+  put_le(&h[37], static_cast<uint32_t>(s.buffersize >= 0 ? s.buffersize : buffersize), 4);
   put_le(&h[41], static_cast<uint16_t>(bits), 2);
   std::memcpy(&h[45], specific, 8);
   if (s.header == "short") h.resize(40);
@@ -411,6 +411,7 @@ class page_writer {
 struct live_stream {
   std::unique_ptr<source> src;
   int page_fill = 0;
+  int eos_page = -1;
   ogg_stream_state os{};
   int64_t packetno = 0;
   fx_packet next;
@@ -436,6 +437,10 @@ void drain(live_stream& ls, page_writer& out, bool flush) {
     return ls.page_fill > 0 ? ogg_stream_pageout_fill(&ls.os, &page, ls.page_fill) : ogg_stream_pageout(&ls.os, &page);
   };
   while (next() > 0) {
+    if (ls.sum.pages == ls.eos_page) {
+      page.header[5] |= 0x04;
+      ogg_page_checksum_set(&page);
+    }
     out.write(page);
     ++ls.sum.pages;
   }
@@ -462,6 +467,7 @@ summary write_file(const description& d, const std::string& path) {
       case stream_type::vorbis: streams[i].src = std::make_unique<vorbis_source>(s, d, chapters); break;
     }
     streams[i].page_fill = s.page_fill;
+    streams[i].eos_page = s.eos_page;
     streams[i].sum.serial = s.serial >= 0 ? s.serial : 3000 + 101 * static_cast<int>(i);
     ogg_stream_init(&streams[i].os, streams[i].sum.serial);
   }

@@ -27,6 +27,7 @@ struct stream_spec {
   int chapters = -1;  // 1: this stream's comment header carries the chapters; -1: default choice
   bool comment = true;  // write a comment header (OGM streams)
   bool bad_comment = false;  // that comment header is cut short after its vendor text: libvorbis refuses it
+  int64_t buffersize = -1;   // OGM streams: the stream header's buffer size field (-1: the type's usual value)
 
   // video
   double fps = 25.0;        // 25 or 23.976 (time unit 400000 or 417083)
@@ -58,6 +59,9 @@ struct stream_spec {
   // every stream: pages are closed once they hold this many bytes (0: libogg's own choice, about 4 KiB);
   // large values give long pages holding many packets
   int page_fill = 0;
+  // every stream: the page of this stream with this sequence number (0 is its first page) carries the
+  // end-of-stream flag although more pages follow, as in a damaged file (-1: none)
+  int eos_page = -1;
 };
 
 struct chapter {

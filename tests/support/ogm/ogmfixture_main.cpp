@@ -17,7 +17,8 @@ const char kUsage[] =
     "  text    seconds=10 subs=START+DURATION/TEXT;... fill=1          (times in seconds)\n"
     "  dshow   rate=8000 channels=1 seconds=10 packet=1024            (old DirectShow header)\n"
     "  every stream: serial=N comment=1 badcomment=0|1 chapters=0|1 pagefill=BYTES (long pages)\n"
-    "  OGM streams: header=normal|short|badflag|timeunit0|spu0 type=TEXT\n"
+    "                eospage=N (page N of the stream, 0 the first, wrongly flagged end of stream)\n"
+    "  OGM streams: header=normal|short|badflag|timeunit0|spu0 type=TEXT buffersize=N\n"
     "Prints one line per stream: serial, header packets, data packets, last granule, pages.\n";
 }
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "report.h"
 
@@ -30,7 +32,67 @@ int64_t write_fully(int fd, const unsigned char* from, int64_t length) {
   }
   return done;
 }
+// Renames from to to unless to exists, in one step where the file system can (renameat2 with
+// RENAME_NOREPLACE), else by a second hard link and the removal of the first; errno EEXIST when
+// to exists. Without either (a file system that has neither), whether to exists is looked at
+// right before the rename.
+bool rename_no_replace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat st;
+  if (::lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from, to) == 0;
+}
 }  // namespace
+
+OutputStream::OutputStream(staged_t, const char* path, int64_t buffer_size) : staged_(true) {
+  static const char* const op = "OutputStream::OutputStream";
+  if (!path || !*path) {
+    OGM_FATAL(op, "No filename specified\n");
+  }
+  name_ = path;
+  struct stat st;
+  if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    OGM_FATAL(op, "Could not open file %s for writing\n", path);
+  }
+  // ".<name>.XXXXXX" in the target's folder: the rename at the end stays within one file system,
+  // and the name is one no other run can take (mkstemp creates it exclusively).
+  const size_t slash = name_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : name_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name_ : name_.substr(slash + 1);
+  std::string pattern = folder + "." + base + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    OGM_FATAL(op, "Could not open file %s for writing\n", path);
+  }
+  temp_name_ = buffer.data();
+  // mkstemp makes the file private to its owner; the finished output gets the permissions any new
+  // file of the user gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd_, 0666 & ~mask);
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  buffer_.reset(buffer_size > 0 ? new (std::nothrow) unsigned char[buffer_size] : nullptr);
+  if (!buffer_) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_name_.c_str());
+    OGM_FATAL(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
+  }
+  capacity_ = buffer_size;
+}
 
 OutputStream::OutputStream(const char* path, bool overwrite, int64_t buffer_size, int extra_flags) {
   static const char* const op = "OutputStream::OutputStream";
@@ -67,10 +129,18 @@ OutputStream::OutputStream(const char* path, bool overwrite, int64_t buffer_size
   capacity_ = buffer_size;
 }
 
-OutputStream::~OutputStream() { close(); }
+OutputStream::~OutputStream() {
+  if (staged_ && !committed_)
+    discard();
+  else
+    close();
+}
 
 int OutputStream::reset() {
-  close();
+  if (staged_ && !committed_)
+    discard();
+  else
+    close();
   buffer_.reset();
   capacity_ = used_ = 0;
   name_.clear();
@@ -139,6 +209,31 @@ bool OutputStream::discard() {
     fd_ = -1;
   }
   used_ = 0;
+  if (staged_) {
+    // A committed stream's file is the output itself now: it stays.
+    if (committed_ || temp_name_.empty()) return false;
+    const bool gone = ::unlink(temp_name_.c_str()) == 0 || errno == ENOENT;
+    temp_name_.clear();
+    return gone;
+  }
   if (name_.empty()) return false;
   return ::unlink(name_.c_str()) == 0 || errno == ENOENT;
+}
+
+bool OutputStream::commit(bool replace) {
+  if (!close()) {
+    errno = 0;
+    return false;
+  }
+  if (!staged_ || committed_) return true;
+  if (temp_name_.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  const bool moved = replace ? ::rename(temp_name_.c_str(), name_.c_str()) == 0
+                             : rename_no_replace(temp_name_.c_str(), name_.c_str());
+  if (!moved) return false;
+  committed_ = true;
+  temp_name_.clear();
+  return true;
 }

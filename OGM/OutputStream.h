@@ -11,6 +11,15 @@ class OutputStream {
   // exists"); with overwrite true it is deleted first. extra_flags are added to the open flags.
   // Failures print the error report of "OutputStream::OutputStream" and throw the abort event.
   OutputStream(const char* path, bool overwrite, int64_t buffer_size, int extra_flags = 0);
+
+  struct staged_t {};
+  static constexpr staged_t staged{};
+  // A staged output: the bytes go to a new private file beside path (a hidden name of its own,
+  // created exclusively), and path itself is touched only by commit(), once the file is complete.
+  // Whatever is at path stays as it is until then, and for good when the run fails. A folder at
+  // path is refused here ("Could not open file %s for writing"), as is a folder that cannot hold
+  // the new file. An uncommitted staged file is removed when the stream is destroyed.
+  OutputStream(staged_t, const char* path, int64_t buffer_size);
   // Puts the object into its closed state (flushing first); returns -1.
   virtual int reset();
   // Flushes and closes without telling whether that worked: a writer that must know calls close()
@@ -33,12 +42,26 @@ class OutputStream {
   // whether its earlier close was good.
   bool close();
   // Deletes the file, closing it first without writing what is still buffered: what a failed run
-  // does with an output it left half written. True when the file is gone.
+  // does with an output it left half written. True when the file is gone. A staged stream deletes
+  // only its private file, never path.
   bool discard();
+  // Staged streams: close() and, when every byte reached the disk, the private file takes the name
+  // path. With replace a file at path is replaced in one step (readers see the old file or the
+  // new one, never a mix); without it a file at path is never replaced (errno EEXIST). False on
+  // failure, errno telling why (0 when bytes did not reach the disk); the private file then stays
+  // for discard(). A stream that is not staged only closes.
+  bool commit(bool replace);
+  // The name the output has once committed (the path given).
   const std::string& name() const { return name_; }
+  // Where the bytes are written: the private file of a staged stream, else name().
+  const std::string& file_name() const { return staged_ ? temp_name_ : name_; }
+  bool committed() const { return committed_; }
 
  private:
   std::string name_;
+  std::string temp_name_;  // staged streams: the private file beside name_
+  bool staged_ = false;
+  bool committed_ = false;
   int fd_ = -1;
   std::unique_ptr<unsigned char[]> buffer_;
   int64_t capacity_ = 0;

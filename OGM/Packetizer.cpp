@@ -32,13 +32,9 @@ Packetizer::Packetizer(uint32_t input_serial, SerialGenerator* generator, const 
     state_ = failed;
     OGM_FATAL(op, "NULL SerialGenerator given\n");
   }
-  const int64_t work_size = (header.buffersize > 0 ? header.buffersize : 0) + 9;
-  try {
-    work_.assign(static_cast<size_t>(work_size), 0);
-  } catch (const std::bad_alloc&) {
-    state_ = failed;
-    OGM_FATAL(op, "Could not malloc %d bytes bor the buffer\n", static_cast<int>(work_size));
-  }
+  // The stream header's buffer size is the source's advice to its decoder, carried in the header
+  // packet as it is: packets are copied whole by libogg, so nothing here is sized by it (a damaged
+  // or hostile header may give any 32-bit value there).
   output_serial_ = generator_->new_serial(input_serial);
   generator_->register_serial(output_serial_);
   serial_registered_ = true;
@@ -284,7 +280,6 @@ void Packetizer::flush_queue(bool flush_each) {
 void Packetizer::reset(bool force) {
   if (state_ != failed && !(state_ == ended && !force)) state_ = running;
   bos_pending_ = true;
-  std::fill(work_.begin(), work_.end(), 0);
   if (stream_ok_) ogg_stream_reset(&stream_);
   packet_count_ = 0;
   data_in_part_ = 0;

@@ -133,7 +133,6 @@ class Packetizer {
   bool page_start_time_;
   ogg_stream_state stream_{};
   bool stream_ok_ = false;
-  std::vector<unsigned char> work_;
   int64_t time_unit_;
   int64_t samples_per_unit_;
   int64_t g0_;

@@ -234,7 +234,30 @@ bool Reader::next_page(ogg_page* page) {
   }
 }
 
+void Reader::set_last_pages(std::map<uint32_t, int64_t> last_pages) {
+  last_pages_ = std::move(last_pages);
+  stray_eos_reported_.clear();
+}
+
+void Reader::drop_stray_eos(ogg_page* page) {
+  if (!ogg_page_eos(page)) return;
+  const uint32_t serial = page_serial(page);
+  const auto last = last_pages_.find(serial);
+  const int64_t pageno = ogg_page_pageno(page);
+  if (last == last_pages_.end() || pageno >= last->second) return;
+  // libogg takes the flag from the header byte; the page's checksum was checked when it was read.
+  page->header[5] = static_cast<unsigned char>(page->header[5] & ~0x04);
+  if (stray_eos_reported_.insert(serial).second) {
+    const std::string op = std::string(module()) + "::read";
+    report_warning(op.c_str(), module(), __LINE__,
+                   "Page %lld of stream %u in file %s says the stream ends, but its pages go on to page %lld: "
+                   "the stream is read on\n",
+                   static_cast<long long>(pageno), serial, file_name_.c_str(), static_cast<long long>(last->second));
+  }
+}
+
 void Reader::pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation) {
+  drop_stray_eos(page);
   if (ogg_stream_pagein(&node->stream->input, page) != 0) {
     fatal(operation, __LINE__, "ogg_stream_pagein failed for stream %u of file %s\n", node->serial,
                  file_name_.c_str());
@@ -323,6 +346,7 @@ void Reader::identify_streams() {
     if (!record->init_ok) {
       fatal(op, __LINE__, "ogg_stream_init failed for stream %u in file %s\n", serial, file);
     }
+    drop_stray_eos(&page);
     if (ogg_stream_pagein(&record->input, &page) != 0) {
       fatal(op, __LINE__, "ogg_stream_pagein failed for stream %u of file %s\n", serial, file);
     }

@@ -4,6 +4,7 @@
 #include <ogg/ogg.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -69,6 +70,13 @@ class Reader {
   // Checks that the input starts with "OggS" (position back at 0 afterwards).
   bool probe();
 
+  // The page number of each stream's last page in the input being read, by the serial its pages
+  // carry, as a look over the input found it. An end-of-stream flag on an earlier page of such a
+  // stream (a damaged file) is dropped with a warning, and the stream goes on: only a stream's
+  // real end ends it, and only the tool's writer flags the last page of a stream it writes.
+  // Streams left out of the map keep the flags their pages carry.
+  void set_last_pages(std::map<uint32_t, int64_t> last_pages);
+
   int state() const { return state_; }
   bool is_failed() const { return state_ == failed; }
   const std::string& file_name() const { return file_name_; }
@@ -95,6 +103,8 @@ class Reader {
   // ogg_stream_pagein into the node's input state (fatal on failure), then every packet to
   // prepare_packet.
   void pagein_and_prepare(packetizer_mesh* node, ogg_page* page, const char* operation);
+  // Clears the end-of-stream flag of a page that is not its stream's last (see set_last_pages).
+  void drop_stray_eos(ogg_page* page);
   // Stamps a data packet's granule (stream_record::stamp_packet) and warns about a packet whose
   // length bytes announced a duration that was not believed.
   void stamp_packet(packetizer_mesh* node, ogg_packet* packet);
@@ -124,4 +134,6 @@ class Reader {
   ogm_variant variant_;
   bool eos_produced_ = false;
   ogg_sync_state sync_{};
+  std::map<uint32_t, int64_t> last_pages_;
+  std::set<uint32_t> stray_eos_reported_;
 };

@@ -246,7 +246,10 @@ void CutPointPlanner::search() {
         report_error(op, mod(), __LINE__, "The cut you want (frame %d) is not possible\n", static_cast<int>(cuts[0].frame));
       raise_abort(op, mod(), __LINE__);
     }
-    if (frames_[r.next].bytes <= frames_[0].bytes) {
+    // Frames are compared by their place in the clip, not by the bytes before the page that
+    // carries them: small frames share pages, and a key frame on the clip's first page is not
+    // the clip's start.
+    if (r.next == 0) {
       print_entry("The cut you want (%s) means to start at the beginning of the clip\n",
                   "The cut you want (Frame % 6ld) means to start at the beginning of the clip\n", cuts[0]);
       cuts_.pop_back();
@@ -260,7 +263,9 @@ void CutPointPlanner::search() {
     const cut_request* e = entry < cuts.size() ? &cuts[entry] : nullptr;
     const stretch_end r = next_frame(start, e, kept);
     if (!r.has_next) break;
-    if (frames_[r.next].bytes <= frames_[start].bytes) {
+    // The stretch ends at or before the frame it starts at (frames compared by their place, as
+    // above: a short stretch whose frames share one page is not empty).
+    if (r.next <= start) {
       if (!e) too_small("Cutting size too small");
       print_entry("The cut you want (%s) means a cut at the same (or previous) (key)frame than the last cut, this will force "
                   "a split on this (key)frame\n",

@@ -77,6 +77,7 @@ void FirstPass::run(InputStream& input, int64_t progress_step) {
       ogg_sync_wrote(&sync, static_cast<long>(got));
       continue;
     }
+    last_pages_[page_serial(&page)] = ogg_page_pageno(&page);
     if (ogg_page_bos(&page))
       process_header_page(&page);
     else

@@ -4,6 +4,7 @@
 #include <ogg/ogg.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class FirstPass {
   int32_t total_frames() const { return total_frames_; }
   double end_time() const { return end_time_; }
   void release_frames() { std::vector<video_frame>().swap(frames_); }
+  // The page number of every stream's last page, by serial: where each stream really ends.
+  const std::map<uint32_t, int64_t>& last_pages() const { return last_pages_; }
   // What the input's streams are, in order of first pages ("Vorbis audio, Ogg Media text"), for
   // reports; "none" without streams.
   std::string stream_kinds() const;
@@ -72,4 +75,5 @@ class FirstPass {
   double end_time_ = 0.0;
   int64_t bytes_ = 0;  // running total of header and body bytes of every track
   std::vector<std::string> kinds_;  // one per stream, order of first pages
+  std::map<uint32_t, int64_t> last_pages_;
 };

@@ -1,7 +1,11 @@
 // Part files of the cutter's second pass: part counters, output files, page writing, repeated headers.
 #include "PartWriter.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "prog_event.h"
@@ -39,15 +43,40 @@ void PartWriter::refuse_input_as_part(const std::string& name) const {
 
 void PartWriter::check_part_names() const {
   for (int part = 1; part <= written_parts_; ++part) refuse_input_as_part(part_name(options_.input_name, part));
+  // A file at a part's name is replaced by the finished part (see finish()); a folder there never
+  // can be, and the run ends before any part is written rather than after some.
+  for (int part = 1; part <= written_parts_; ++part) {
+    const std::string name = part_name(options_.input_name, part);
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    report_error("next_outfile", mod(), __LINE__, "A folder named %s is in the way of part %d\n", name.c_str(), part);
+    report_error("next_outfile", mod(), __LINE__, "Could not create file %s\n", name.c_str());
+    raise_abort("next_outfile", mod(), __LINE__);
+  }
 }
 
 void PartWriter::finish() {
+  static const char* const op = "write_mpage";
   if (!output_) return;
-  if (!output_->close()) {
-    report_error("write_mpage", mod(), __LINE__, "Could not write the end of the output file %s\n",
-                 output_->name().c_str());
-    raise_abort("write_mpage", mod(), __LINE__);
+  const std::string name = output_->name();
+  if (data_pages_ == 0) {
+    // Every part starts at a key frame: one without any data packet would be a part in name only.
+    report_error(op, mod(), __LINE__, "Part %s would hold no packet of the input, and is not written\n",
+                 name.c_str());
+    raise_abort(op, mod(), __LINE__);
   }
+  // A file of the part's name from before (an earlier run's part) is replaced in one step, only
+  // now that the new part is complete: a failed run leaves it as it was.
+  if (!output_->commit(true)) {
+    if (errno == 0) {
+      report_error(op, mod(), __LINE__, "Could not write the end of the output file %s\n", name.c_str());
+    } else {
+      report_error(op, mod(), __LINE__, "Could not give the finished part its name %s: %s\n", name.c_str(),
+                   std::strerror(errno));
+    }
+    raise_abort(op, mod(), __LINE__);
+  }
+  finished_.push_back(name);
   output_.reset();
 }
 
@@ -55,7 +84,8 @@ void PartWriter::abandon() {
   if (!output_) return;
   const std::string name = output_->name();
   if (output_->discard())
-    report_warning("main", mod(), __LINE__, "The unfinished part file %s was removed\n", name.c_str());
+    report_warning("main", mod(), __LINE__, "The unfinished part %s was not written (its private file was removed)\n",
+                   name.c_str());
   output_.reset();
 }
 
@@ -75,8 +105,9 @@ void PartWriter::begin_part(const cut_point* at) {
   }
   if (options_.write) {
     refuse_input_as_part(name);
+    data_pages_ = 0;
     try {
-      output_ = std::make_unique<OutputStream>(name.c_str(), true, output_buffer_size);
+      output_ = std::make_unique<OutputStream>(OutputStream::staged, name.c_str(), output_buffer_size);
     } catch (const prog_event&) {
       report_error(op, mod(), __LINE__, "Could not create file %s\n", name.c_str());
       raise_abort(op, mod(), __LINE__);
@@ -107,6 +138,7 @@ void PartWriter::write_mpage(const muxer_page* page) {
                    static_cast<int>(page->page.body_len));
       raise_abort(op, mod(), __LINE__);
     }
+    if (!page->starts_header) ++data_pages_;
   }
   if (++pages_ % progress_step_ == 0) report_progress(reader_ ? reader_->progress() : 0.0);
 }

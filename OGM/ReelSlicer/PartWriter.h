@@ -48,15 +48,21 @@ class PartWriter {
   void write_mpage(const muxer_page* page);
   // Writes every pending page of the reader, in time order.
   void write_pending();
-  // Closes the current part file; a part whose last bytes did not reach the disk ends the run (the
-  // file stays for abandon() to remove).
+  // Closes the current part and gives it its name. Each part is written under a private name
+  // beside it and takes its own name only here, complete, replacing a file of that name in one
+  // step: a part whose last bytes did not reach the disk, or that holds no page of the input's
+  // data, ends the run (its private file stays for abandon() to remove), and a file of its name
+  // stays as it was.
   void finish();
-  // At a failed end: deletes the part file being written, which is incomplete. Parts closed before
-  // it are complete files and stay.
+  // At a failed end: deletes the private file of the part being written, which is incomplete.
+  // Parts finished before it are complete files and stay (finished_parts()).
   void abandon();
   // Ends the run before anything is written when a part name of this plan is the input file itself
-  // (a link can make it so): creating the part would delete the input.
+  // (a link can make it so): creating the part would replace the input. A folder at a part's name
+  // ends it too.
   void check_part_names() const;
+  // The names of the parts finished so far, in order.
+  const std::vector<std::string>& finished_parts() const { return finished_; }
 
   // Keeps a copy (granule 0) of a header packet of a stream, in input order.
   void store_header(const ogg_packet& packet, stream_kind kind, uint32_t serial);
@@ -85,6 +91,8 @@ class PartWriter {
   int64_t pages_ = 0;
   int overall_part_ = 0;
   int written_part_ = 0;
+  int64_t data_pages_ = 0;  // pages of the current part that carry data packets
+  std::vector<std::string> finished_;
   std::unique_ptr<OutputStream> output_;
   std::list<stored_header> headers_;
   Reader* reader_ = nullptr;

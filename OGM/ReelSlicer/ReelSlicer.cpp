@@ -2,6 +2,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CutPointPlanner.h"
 #include "FirstPass.h"
@@ -70,6 +72,12 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
   planner.verify_subsets();
   planner.search();
   pass.release_frames();
+  if (planner.written_parts() <= 0) {
+    // Every stretch asked for was empty or invalid: a run that keeps nothing must not look successful.
+    report_error(op, mod(), __LINE__, "Nothing of %s would be kept: there is no part to write\n",
+                 options.input_name.c_str());
+    raise_abort(op, mod(), __LINE__);
+  }
   if (options.verbose_only) finish_run();
 
   std::fputs("Processing output file(s) ...\n", report_console().out);
@@ -79,7 +87,8 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
   writer->begin_part(nullptr);
   SerialGenerator serials(SerialGenerator::sequential, true);
   {
-    SlicerReader reader(options.input_name.c_str(), &serials, pass.video_serial(), planner.cut_points(), *writer);
+    SlicerReader reader(options.input_name.c_str(), &serials, pass.video_serial(), planner.cut_points(), *writer,
+                        pass.last_pages());
     options.input.reset();
     reader.prepare_mpages();
     while (reader.has_first_pages()) {
@@ -95,7 +104,24 @@ void run(int argc, char** argv, SlicerOptions& options, std::unique_ptr<PartWrit
     writer->set_reader(nullptr);
   }
   writer->finish();
+  // Every part of the plan is a file now, or the run failed: fewer parts than planned means some
+  // of the stretches asked for are missing.
+  const size_t planned = static_cast<size_t>(planner.written_parts());
+  if (writer->finished_parts().size() < planned) {
+    report_error(op, mod(), __LINE__, "Only %zu of the %zu parts planned were written\n",
+                 writer->finished_parts().size(), planned);
+    raise_abort(op, mod(), __LINE__);
+  }
   finish_run();
+}
+
+// Names the parts a failed run leaves on one line of standard error, each name in double quotes.
+void report_kept_parts(const PartWriter& writer) {
+  const std::vector<std::string>& parts = writer.finished_parts();
+  if (parts.empty()) return;
+  std::string list;
+  for (const std::string& name : parts) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  report_warning("main", mod(), __LINE__, "The run failed; the parts finished before it stay: %s\n", list.c_str());
 }
 
 }  // namespace
@@ -109,7 +135,10 @@ int main(int argc, char** argv) {
     options.input.reset();
     // A run that ends here with a part still open failed while writing it (every successful run
     // closes its last part first): that part is incomplete.
-    if (writer) writer->abandon();
+    if (writer) {
+      writer->abandon();
+      if (e.level >= prog_event::error) report_kept_parts(*writer);
+    }
     options.titles = _titles();
     e.print(true);
     writer.reset();

@@ -9,11 +9,13 @@
 #include "slicer_text.h"
 
 SlicerReader::SlicerReader(const char* file_name, SerialGenerator* generator, uint32_t video_serial,
-                           const std::vector<cut_point>& cuts, PartWriter& writer)
+                           const std::vector<cut_point>& cuts, PartWriter& writer,
+                           std::map<uint32_t, int64_t> last_pages)
     : Reader(file_name, generator, 8192, 0.0, ogm_variant::slicer),
       video_serial_(video_serial),
       cuts_(cuts),
       writer_(writer) {
+  set_last_pages(std::move(last_pages));
   writer_.set_reader(this);
   init_streams();
 }

@@ -12,9 +12,10 @@
 
 class SlicerReader : public Reader {
  public:
-  // The generator and writer must outlive the reader; cuts is the plan (read only).
+  // The generator and writer must outlive the reader; cuts is the plan (read only); last_pages is
+  // where each stream ends, as the first pass found it (see Reader::set_last_pages).
   SlicerReader(const char* file_name, SerialGenerator* generator, uint32_t video_serial,
-               const std::vector<cut_point>& cuts, PartWriter& writer);
+               const std::vector<cut_point>& cuts, PartWriter& writer, std::map<uint32_t, int64_t> last_pages);
   int read() override;
   void init_streams() override;
   void produce_eos_packets(bool report) override;

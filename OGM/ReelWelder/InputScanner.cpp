@@ -32,7 +32,7 @@ InputScanner::ogm_track* InputScanner::find_track(uint32_t serial) {
 // ends the reading early. Returns false when stopped. Bytes skipped to find a page are reported
 // unless the reading starts in the middle of the file, where the first page is looked for.
 template <typename PageFn, typename StopFn>
-bool InputScanner::read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop) {
+bool InputScanner::read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop, int64_t* consumed) {
   static const char* const op = "get_next_page";
   ogg_sync_state sync;
   ogg_sync_init(&sync);
@@ -43,6 +43,7 @@ bool InputScanner::read_pages(InputFile& file, bool report_skips, PageFn on_page
   ogg_page page;
   for (;;) {
     const long seek = ogg_sync_pageseek(&sync, &page);
+    if (consumed) *consumed += seek < 0 ? -seek : seek;
     if (seek < 0) {
       if (report_skips) OGM_WARNING(op, "ogg_sync_pageseek failed, %d bytes skipped\n", static_cast<int>(-seek));
       continue;
@@ -85,7 +86,9 @@ void InputScanner::run() {
   }
   const int64_t size = file->size();
   // From the start until every stream has given its header packets (the first data page follows
-  // all first pages).
+  // all first pages). The reading stops at the end of a page: the tail is read on from there, not
+  // from where the input's read-ahead had got to.
+  int64_t headers_end = 0;
   const bool stopped = !read_pages(
       *file, true,
       [&](ogg_page* page) {
@@ -95,20 +98,47 @@ void InputScanner::run() {
           data_seen_ = true;
           process_page(page);
         }
+        note_page(page);
       },
-      [&] { return headers_complete(); });
+      [&] { return headers_complete(); }, &headers_end);
   if (stopped) {
     // Where the streams end is told by their last pages: read the tail, widening it until the
-    // video stream (else any stream) has shown a granule, up to the rest of the file.
-    const int64_t headers_end = file->tell();
+    // video stream (else any stream) has shown a granule, up to the rest of the file. A stream's
+    // last page is known only when the tail holds a page of it (the tail runs to the file's end).
+    for (auto& t : tracks_) t->stream->last_pageno = -1;
     for (int64_t window = kTailWindow;; window *= 2) {
       const int64_t from = size - window > headers_end ? size - window : headers_end;
       if (file->seek(from, 0) != from) OGM_FATAL("get_next_page", "Could not seek in file %s\n", input_.name.c_str());
-      read_pages(*file, false, [&](ogg_page* page) { process_page(page); }, [] { return false; });
+      read_pages(
+          *file, false,
+          [&](ogg_page* page) {
+            process_page(page);
+            note_page(page);
+          },
+          [] { return false; });
       if (from == headers_end || ends_known()) break;
     }
   }
   if (size > 0) report_progress(100.0);
+  check_headers();
+}
+
+void InputScanner::note_page(const ogg_page* page) {
+  if (ogm_track* track = find_track(page_serial(page))) track->stream->last_pageno = ogg_page_pageno(page);
+}
+
+void InputScanner::check_headers() const {
+  // Vorbis and Theora packets are decoded with the stream's setup header: a stream whose headers
+  // were lost (a damaged page, a file cut short) has nothing a reader can play, and joined it
+  // would give the output a stream without sound or pictures.
+  for (const auto& t : tracks_) {
+    const serials_mesh& s = *t->stream;
+    if (!(s.vorbis || s.is_theora()) || s.has_setup) continue;
+    OGM_FATAL("main",
+              "Stream %u of file %s lacks its %s setup header (the file is damaged or cut short there): it cannot "
+              "be joined\n",
+              s.serial, input_.name.c_str(), s.vorbis ? "Vorbis" : "Theora");
+  }
 }
 
 void InputScanner::process_header_page(ogg_page* page) {

@@ -46,12 +46,18 @@ class InputScanner {
     serials_mesh* stream = nullptr;
   };
 
+  // consumed (when given) receives the bytes the pages read and the bytes skipped took up, from
+  // where the reading started: where the reading stopped in the file.
   template <typename PageFn, typename StopFn>
-  bool read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop);
+  bool read_pages(InputFile& file, bool report_skips, PageFn on_page, StopFn stop, int64_t* consumed = nullptr);
   // Every stream has given packets 0 to 2 and a page after the first pages was seen.
   bool headers_complete() const;
   // The end of the stream that times the input is known: the OGM video stream, else any stream.
   bool ends_known() const;
+  // Keeps the page's number as its stream's last page so far.
+  void note_page(const ogg_page* page);
+  // Refuses the input when a Vorbis or Theora stream lacks one of its three header packets.
+  void check_headers() const;
   void process_header_page(ogg_page* page);
   void process_page(ogg_page* page);
   void take_packets(ogm_track& track);

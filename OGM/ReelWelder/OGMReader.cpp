@@ -13,9 +13,26 @@ OGMReader::OGMReader(const input_list& inputs, SerialGenerator* generator, int p
                      double time_offset_ms)
     : Reader(inputs.empty() ? nullptr : inputs.front()->name.c_str(), generator, page_buffer_size, time_offset_ms,
              ogm_variant::merger),
+      media_packets_(inputs.size(), 0),
+      data_packets_(inputs.size(), 0),
       inputs_(inputs) {
   if (!probe()) fatal("OGMReader::OGMReader", __LINE__, "File %s is not a valid Ogg/Ogm file\n", file_name_.c_str());
+  if (!inputs_.empty()) set_last_pages(last_pages_of(*inputs_.front()));
   init_streams();
+}
+
+std::map<uint32_t, int64_t> OGMReader::last_pages_of(const name_mesh& input) {
+  std::map<uint32_t, int64_t> last;
+  for (const auto& s : input.streams)
+    if (s->last_pageno >= 0) last[s->serial] = s->last_pageno;
+  return last;
+}
+
+bool OGMReader::gave_packets(size_t input) const {
+  if (input >= data_packets_.size()) return false;
+  bool media_streams = false;
+  for (const auto& node : nodes_) media_streams = media_streams || node->stream->kind != kind_text;
+  return media_streams ? media_packets_[input] > 0 : data_packets_[input] > 0;
 }
 
 void OGMReader::init_streams() { identify_streams(); }
@@ -56,6 +73,7 @@ void OGMReader::next_input() {
     throw;
   }
   switch_input(std::move(file));
+  set_last_pages(last_pages_of(input));
   report_status(module(), "Processing input file %s\n", file_name_.c_str());
   own_counts_.clear();
   // Pages are found by their serial in this input; the nodes keep the reference serials.
@@ -158,6 +176,10 @@ void OGMReader::prepare_packet(packetizer_mesh* node, ogg_packet* packet) {
   stamp_packet(node, packet);
   // The end trim never takes the last page back to or behind the one before it.
   if (end_trim > 0 && packet->granulepos - end_trim > before) packet->granulepos -= end_trim;
+  if (!out.is_ended() && !packet_carries_nothing(*packet, vorbis || theora) && current_ < data_packets_.size()) {
+    ++data_packets_[current_];
+    if (rec.kind != kind_text) ++media_packets_[current_];
+  }
   out.process_packet(packet, node->text);
 }
 

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "Reader.h"
 #include "name_mesh.h"
@@ -24,6 +25,9 @@ class OGMReader : public Reader {
   void next_input();
   bool has_next_input() const { return current_ + 1 < inputs_.size(); }
   size_t current_input() const { return current_; }
+  // Input `input` has given the join an audio or video data packet so far (any data packet when
+  // the streams joined hold neither audio nor video).
+  bool gave_packets(size_t input) const;
 
  protected:
   void prepare_packet(packetizer_mesh* node, ogg_packet* packet) override;
@@ -49,6 +53,11 @@ class OGMReader : public Reader {
     long last_yield = 0;
   };
   std::map<uint32_t, own_count> own_counts_;
+  // Per input, the data packets handed to the packetizers: audio and video, and all of them.
+  std::vector<int64_t> media_packets_;
+  std::vector<int64_t> data_packets_;
+  // Where each stream of an input ends, by the serial its pages carry (Reader::set_last_pages).
+  static std::map<uint32_t, int64_t> last_pages_of(const name_mesh& input);
   const input_list& inputs_;
   size_t current_ = 0;
   std::map<uint32_t, std::optional<packet_copy>> merged_;  // by reference serial

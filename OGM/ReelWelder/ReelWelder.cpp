@@ -1,4 +1,5 @@
 // ReelWelder: joins Ogg Media and Ogg Vorbis files without re-encoding, continuing the first file's streams.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -87,20 +88,35 @@ void refuse_output_as_input(const welder_run& run) {
   }
 }
 
+// The join is written under a private name beside the output and takes the output's name only
+// once it is complete: a file already there stays as it was until then, and for good when the run
+// fails.
 void create_output(welder_run& run) {
   try {
-    run.output = std::make_unique<OutputStream>(run.output_name->c_str(), true, kOutputBuffer);
+    run.output = std::make_unique<OutputStream>(OutputStream::staged, run.output_name->c_str(), kOutputBuffer);
   } catch (const std::bad_alloc&) {
     OGM_FATAL("main", "Could not create a new OutputStream\n");
   }
 }
 
-// At a failed end: the output is incomplete, so it goes.
+// At a failed end: the output is incomplete, so its private file goes.
 void remove_output(welder_run& run) {
   if (!run.output) return;
   const std::string name = run.output->name();
-  if (run.output->discard()) OGM_WARNING("main", "The unfinished output file %s was removed\n", name.c_str());
+  if (run.output->discard())
+    OGM_WARNING("main", "The unfinished output %s was not written (its private file was removed)\n", name.c_str());
   run.output.reset();
+}
+
+// Every input must reach the output: one that gave it no audio or video packet (damaged, or cut
+// short after its headers) would be missing from a join that looks complete.
+void require_packets(const OGMReader& reader, const input_list& link) {
+  const size_t input = reader.current_input();
+  if (reader.gave_packets(input)) return;
+  OGM_FATAL("main",
+            "File %s gave the join no audio or video packet (it is damaged, or holds nothing past its headers): "
+            "the join would lose it\n",
+            link[input]->name.c_str());
 }
 
 void first_pass(welder_run& run, video_info* video) {
@@ -287,6 +303,7 @@ void write_link(welder_run& run, input_list& link) {
       if (!reader.any_pending()) break;
       write_mpage(run, reader.get_first_mpage().get());
     }
+    require_packets(reader, link);
     if (!reader.has_next_input()) break;
     reader.next_input();
   }
@@ -303,9 +320,13 @@ void second_pass(welder_run& run) {
   if (run.output->tell() <= 0)
     OGM_FATAL(op, "Nothing was written into the output file %s\n", run.output->name().c_str());
   // What the buffer still holds must reach the file: a failure here would leave a short file behind
-  // a successful end.
-  if (!run.output->close())
-    OGM_FATAL("write_mpage", "Could not write the end of the output file %s\n", run.output->name().c_str());
+  // a successful end. Only then does the join take the output's name.
+  if (!run.output->commit(true)) {
+    if (errno == 0)
+      OGM_FATAL("write_mpage", "Could not write the end of the output file %s\n", run.output->name().c_str());
+    OGM_FATAL("main", "Could not give the finished join its name %s: %s\n", run.output->name().c_str(),
+              std::strerror(errno));
+  }
 }
 
 }  // namespace

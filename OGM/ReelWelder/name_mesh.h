@@ -35,6 +35,7 @@ struct serials_mesh {
   packet_copy setup_header;   // Vorbis and Theora packet number 2
   bool has_setup = false;
   int64_t last_granule = -1;  // granule of the stream's last page that ends a packet
+  int64_t last_pageno = -1;   // page number of the stream's last page, -1 when the scan did not reach it
   bool ends_here = false;     // no stream of the next input continues it
 };
 

@@ -30,15 +30,19 @@ TEST(SlicerSafety, FullDiskEndsTheRunAndRemovesTheUnfinishedPart) {
     long long limit;
     std::vector<std::string> kept;  // complete parts written before the disk filled up
     std::string failed;             // the part being written
+    bool earlier;                   // a file of the failed part's name is there from before
   } cases[] = {
-      {{"-s", "200K", "movie.ogm"}, 100 * 1024, {}, "movie - Part 1.ogm"},
+      {{"-s", "200K", "movie.ogm"}, 100 * 1024, {}, "movie - Part 1.ogm", false},
       // Part 1 (60 KB) fits, part 2 (the rest, 500 KB) does not.
-      {{"-s", "100K", "-n", "2", "movie.ogm"}, 200 * 1024, {"movie - Part 1.ogm"}, "movie - Part 2.ogm"},
+      {{"-s", "100K", "-n", "2", "movie.ogm"}, 200 * 1024, {"movie - Part 1.ogm"}, "movie - Part 2.ogm", false},
+      // The earlier file is replaced only by a finished part: it stays as it was.
+      {{"-s", "100K", "-n", "2", "movie.ogm"}, 200 * 1024, {"movie - Part 1.ogm"}, "movie - Part 2.ogm", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.failed);
+    SCOPED_TRACE(c.failed + (c.earlier ? " over an earlier file" : ""));
     TempDir dir;
     slicertest::make_movie(dir.file("movie.ogm"), {"vorbis:seconds=10"});
+    if (c.earlier) testsupport::writeFile(dir.file(c.failed), "an earlier part");
     testsupport::RunOptions options;
     options.cwd = dir.path();
     options.fileSizeLimit = c.limit;
@@ -48,10 +52,24 @@ TEST(SlicerSafety, FullDiskEndsTheRunAndRemovesTheUnfinishedPart) {
                                                     "end of the output file " + c.failed + "\n")))
         << r.err;
     EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
+    // The parts that stay are named on one line; a run that leaves none prints no such line.
+    std::string kept_line;
+    for (const auto& part : c.kept) kept_line += (kept_line.empty() ? "\"" : ", \"") + part + "\"";
+    const std::string line_start = " : The run failed; the parts finished before it stay: ";
+    if (c.kept.empty()) {
+      EXPECT_EQ(r.err.find(line_start), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(line_start + kept_line + "\n"), std::string::npos) << r.err;
+    }
     std::vector<std::string> expected = c.kept;
     expected.push_back("movie.ogm");
+    if (c.earlier) expected.push_back(c.failed);
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files_in(dir.path()), expected);
     for (const auto& part : c.kept) EXPECT_TRUE(ogmtest::streams_closed(dir.file(part))) << part;
+    if (c.earlier) {
+      EXPECT_EQ(testsupport::readFile(dir.file(c.failed)), "an earlier part");
+    }
   }
 }
 
@@ -145,6 +163,72 @@ TEST(SlicerSafety, AWildPacketDurationLeavesValidParts) {
     EXPECT_GT(counts[1], 0u) << "no audio";
   }
   EXPECT_GE(parts, 3);
+}
+
+TEST(SlicerSafety, AStreamHeadersBufferSizeSizesNothing) {
+  // The buffer size of an OGM stream header is the source's advice to its decoder, a 32-bit field
+  // that a damaged or hostile file may set to anything: it never sizes memory of the cutter, and
+  // the parts carry the header as it is.
+  TempDir dir;
+  ogmtest::make_fixture(dir.file("movie.ogm"), {"video:frames=250,buffersize=2147483647",
+                                                "audio:seconds=10,buffersize=2147483647", "vorbis:seconds=10"});
+  const auto r = slicertest::run_slicer({"-s", "200K", "movie.ogm"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int parts = 0;
+  for (int n = 1; fs::exists(dir.file("movie - Part " + std::to_string(n) + ".ogm")); ++n, ++parts) {
+    const std::string part = dir.file("movie - Part " + std::to_string(n) + ".ogm");
+    SCOPED_TRACE(part);
+    EXPECT_EQ(ogmtest::invalid_pages(part), "");
+    EXPECT_TRUE(ogmtest::streams_closed(part));
+    const auto packets = ogmtest::read_packets(part);
+    ASSERT_EQ(packets.serial_order.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+      const std::string& header = packets.packets.at(packets.serial_order[k]).at(0);
+      ASSERT_GE(header.size(), 41u);
+      EXPECT_EQ(header.substr(37, 4), std::string("\xff\xff\xff\x7f", 4)) << "stream " << k;
+    }
+  }
+  EXPECT_GE(parts, 3);
+}
+
+TEST(SlicerSafety, AStrayEndOfStreamFlagEndsNothing) {
+  // A damaged file flags a page as its stream's last although the stream goes on. Parts take the
+  // whole stream all the same, and flag only each stream's last page in the part.
+  const struct {
+    std::vector<std::string> streams;
+    size_t flagged;  // the stream whose page carries the flag
+  } cases[] = {
+      {{"video:frames=250", "vorbis:seconds=10,eospage=1"}, 1},  // the page of its comment and setup headers
+      {{"video:frames=250", "vorbis:seconds=10,eospage=4"}, 1},
+      {{"video:frames=250,eospage=20", "vorbis:seconds=10"}, 0},
+      {{"video:frames=250", "audio:seconds=10,eospage=3"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.streams[0] + " " + c.streams[1]);
+    TempDir dir;
+    const std::string input = dir.file("movie.ogm");
+    const auto summary = ogmtest::make_fixture(input, c.streams);
+    const auto r = slicertest::run_slicer({"-s", "200K", "movie.ogm"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("Warnning in SlicerReader::read \\(SlicerReader\\) @ \\d+ : Page \\d+ "
+                                                    "of stream " + std::to_string(summary.streams[c.flagged].serial) +
+                                                    " in file movie.ogm says the stream ends, but its pages go on")))
+        << r.err;
+    const auto input_counts = slicertest::data_packet_counts(input);
+    std::vector<size_t> totals(input_counts.size(), 0);
+    int parts = 0;
+    for (int n = 1; fs::exists(dir.file("movie - Part " + std::to_string(n) + ".ogm")); ++n, ++parts) {
+      const std::string part = dir.file("movie - Part " + std::to_string(n) + ".ogm");
+      SCOPED_TRACE(part);
+      EXPECT_EQ(ogmtest::invalid_pages(part), "");
+      EXPECT_TRUE(ogmtest::streams_closed(part));
+      const auto counts = slicertest::data_packet_counts(part);
+      ASSERT_EQ(counts.size(), totals.size());
+      for (size_t i = 0; i < counts.size(); ++i) totals[i] += counts[i];
+    }
+    EXPECT_GE(parts, 2);
+    EXPECT_EQ(totals, input_counts);
+  }
 }
 
 }  // namespace

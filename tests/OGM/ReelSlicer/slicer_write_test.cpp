@@ -184,6 +184,57 @@ TEST(SlicerWrite, ShortStretchesWithinOneAudioPage) {
   }
 }
 
+TEST(SlicerWrite, ShortStretchesWhoseFramesSharePages) {
+  // Small frames: one video page holds dozens of them, so the key frame a stretch starts at and the
+  // frame it ends before lie on one page (with the smallest frames, on the clip's first page too).
+  // The part starts at the key frame at or before the stretch's start and runs to its end.
+  const struct {
+    const char* video;
+    const char* list;
+    long first;
+    size_t frames;
+  } rows[] = {
+      {"video:frames=250,key=25,size=80,keysize=160", "00:00:02.50 00:00:03.50", 50, 38},
+      {"video:frames=250,key=25,size=30,keysize=60", "00:00:02.50 00:00:03.50", 50, 38},
+      {"video:frames=250,key=25,size=30,keysize=60", "00:00:05.50 00:00:05.90", 125, 23},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.video) + " " + row.list);
+    TempDir dir;
+    const std::string in = dir.file("movie.ogm");
+    ogmtest::make_fixture(in, {row.video, "vorbis:seconds=10"});
+    const auto r = slicertest::run_slicer({"-f", row.list, "movie.ogm"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("force a split"), std::string::npos) << r.out;
+    ASSERT_TRUE(fs::exists(part(dir, 1))) << r.out;
+    expect_frames(slicertest::video_frames(in), part(dir, 1), row.first, row.frames);
+    expect_plays_from_zero(part(dir, 1), 2, row.frames);
+    EXPECT_EQ(ogmtest::invalid_pages(part(dir, 1)), "");
+    EXPECT_FALSE(fs::exists(part(dir, 2)));
+  }
+}
+
+TEST(SlicerWrite, AListThatKeepsNothingFails) {
+  // Every kept stretch of these lists ends where it starts or before: there is no part to write,
+  // which must not end like a run that wrote its parts.
+  const std::vector<std::string> rows[] = {
+      {"-f", "100 50", "movie.ogm"},
+      {"-f", "00:00:05.00 00:00:05.00", "movie.ogm"},
+      {"-v", "-f", "100 50", "movie.ogm"},
+  };
+  TempDir dir;
+  slicertest::make_movie(dir.file("movie.ogm"), {"vorbis:seconds=10"});
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args[args.size() - 2]);
+    const auto r = slicertest::run_slicer(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.err.find(" : Nothing of movie.ogm would be kept: there is no part to write\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
+    EXPECT_FALSE(fs::exists(part(dir, 1)));
+  }
+}
+
 TEST(SlicerWrite, SizeSplitKeepsEveryPacketOnce) {
   TempDir dir;
   const std::string in = dir.file("movie.ogm");

@@ -153,4 +153,79 @@ TEST_F(WelderSafety, AWildPacketDurationDoesNotThrowTheTimeLineAhead) {
   EXPECT_LT(last, 170000);
 }
 
+// The bytes of the first `pages` pages of an Ogg file.
+std::string first_pages(const std::string& file, int pages) {
+  size_t pos = 0;
+  for (int n = 0; n < pages && pos + 27 <= file.size(); ++n) {
+    const size_t segments = static_cast<unsigned char>(file[pos + 26]);
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(file[pos + 27 + i]);
+    pos += 27 + segments + body;
+  }
+  return file.substr(0, pos);
+}
+
+TEST_F(WelderSafety, AnInputThatGivesNoPacketFailsTheJoin) {
+  // Inputs that hold their streams' first pages but nothing a reader can play: a Vorbis file cut
+  // short inside the page of its setup header, and an Ogg Media part cut right after its header
+  // pages. Whichever place such an input takes, the join fails, leaves no output and keeps the
+  // file of the output's name from before as it was.
+  ogmtest::make_fixture(dir.file("song.ogg"), {"vorbis:seconds=3"});
+  const std::string song = testsupport::readFile(dir.file("song.ogg"));
+  testsupport::writeFile(dir.file("cut.ogg"), song.substr(0, 1000));
+  testsupport::writeFile(dir.file("headers.ogm"), first_pages(testsupport::readFile(dir.file("a.ogm")), 4));
+  testsupport::writeFile(dir.file("out.ogm"), "an earlier join");
+  const struct {
+    std::vector<std::string> inputs;
+    const char* error;
+  } cases[] = {
+      {{"cut.ogg", "cut.ogg"}, "Stream \\d+ of file cut.ogg lacks its Vorbis setup header"},
+      {{"song.ogg", "cut.ogg"}, "Stream \\d+ of file cut.ogg lacks its Vorbis setup header"},
+      {{"cut.ogg", "song.ogg"}, "Stream \\d+ of file cut.ogg lacks its Vorbis setup header"},
+      {{"a.ogm", "headers.ogm"}, "File headers.ogm gave the join no audio or video packet"},
+      {{"headers.ogm", "b.ogm"}, "File headers.ogm gave the join no audio or video packet"},
+  };
+  const auto names = files_in(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs[0] + " + " + c.inputs[1]);
+    std::vector<std::string> args = {"-o", "out.ogm"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const auto r = weldtest::run_welder(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string("Error in main \\(ReelWelder\\) @ \\d+ : ") + c.error)))
+        << r.err;
+    EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
+    EXPECT_EQ(files_in(dir.path()), names);
+    EXPECT_EQ(testsupport::readFile(dir.file("out.ogm")), "an earlier join");
+  }
+}
+
+TEST_F(WelderSafety, DamagedHeaderFieldsAndStrayEndFlagsJoinWhole) {
+  // A stream header's buffer size at the 32-bit limit sizes nothing; a page flagged as its
+  // stream's last although the stream goes on ends nothing. Each file joined with itself gives
+  // every packet twice, and the output's streams end once, on their last pages.
+  const std::vector<std::string> cases[] = {
+      {"video:frames=125,buffersize=2147483647", "audio:seconds=5,buffersize=2147483647"},
+      {"vorbis:seconds=3,eospage=2"},
+      {"video:frames=125,eospage=10", "vorbis:seconds=5,eospage=1"},
+  };
+  for (const auto& streams : cases) {
+    SCOPED_TRACE(streams[0]);
+    ogmtest::make_fixture(dir.file("damaged.ogm"), streams);
+    fs::remove(dir.file("out.ogm"));
+    const auto r = weldtest::run_welder({"-o", "out.ogm", "damaged.ogm", "damaged.ogm"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ogmtest::invalid_pages(dir.file("out.ogm")), "");
+    EXPECT_TRUE(ogmtest::streams_closed(dir.file("out.ogm")));
+    const auto in = weldtest::data_packets(dir.file("damaged.ogm"));
+    const auto out = weldtest::data_packets(dir.file("out.ogm"));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < in.size(); ++k) {
+      std::vector<std::string> twice = in[k];
+      twice.insert(twice.end(), in[k].begin(), in[k].end());
+      EXPECT_TRUE(out[k] == twice) << "stream " << k << ": " << out[k].size() << " packets of " << twice.size();
+    }
+  }
+}
+
 }  // namespace

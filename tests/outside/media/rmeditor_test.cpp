@@ -200,9 +200,11 @@ TEST_F(Rmeditor, ReadsEveryPacketOnceFollowingOnlyDataLinksThatLeadPastTheChunk)
     }
 }
 
-// An INDX chunk among the header chunks, its entries naming the first packets of the video
-// stream: a tag rewrite moves it with the chunks around it, and every offset that names a chunk
-// or a packet is set where that now stands.
+// An index in two INDX chunks: one among the header chunks (entries naming the first packets of
+// the video stream) linking to one after the data (the audio stream's). A tag rewrite moves the
+// first with the chunks around it, and every offset that names a chunk or a packet (PROP's data
+// and index offsets, the link between the index chunks, the entries) is set where that now
+// stands; no stream header is touched.
 TEST_F(Rmeditor, TagRewriteSetsOffsetsInTheNewLayoutWhereverTheIndexStands) {
     const std::string made = work.file("made.rm");
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-f", "lavfi", "-i",
@@ -210,27 +212,40 @@ TEST_F(Rmeditor, TagRewriteSetsOffsetsInTheNewLayoutWhereverTheIndexStands) {
                         "title=" + std::string(60, 'o'), "-f", "rm", made}));
     const std::string source = readFile(made);
     const std::vector<Chunk> chunks = headerChunks(source);
-    ASSERT_EQ(chunksTagged(source, "MDPR").size(), 2u);
+    const std::vector<std::string> streams = chunksTagged(source, "MDPR");
+    ASSERT_EQ(streams.size(), 2u);
+    const size_t data = chunks.back().offset;
 
-    // The index inserted before the chunk at `before`, with the offsets behind it moved.
-    auto withIndex = [&](size_t before) {
-        const size_t at = chunks[before].offset, data = chunks.back().offset;
-        const uint16_t stream = uint16_t(be(chunksTagged(source, "MDPR")[0], 10, 2));
+    // An INDX chunk of the first five packets of the stream of `header`, linking to `next`, for
+    // a file in which the packets stand `shift` bytes later.
+    auto index = [&](const std::string& header, size_t shift, size_t next) {
+        const uint16_t stream = uint16_t(be(header, 10, 2));
         std::vector<Packet> entries;
         for (const Packet& p : packetsOf(source, data))
             if (p.stream == stream && entries.size() < 5)
                 entries.push_back(p);
-        const uint32_t size = uint32_t(20 + 14 * entries.size());
-        std::string indx = "INDX" + bytesOf(size, 4) + bytesOf(0, 2) + bytesOf(uint32_t(entries.size()), 4) +
-                           bytesOf(stream, 2) + bytesOf(0, 4);
+        std::string indx = "INDX" + bytesOf(uint32_t(20 + 14 * entries.size()), 4) + bytesOf(0, 2) +
+                           bytesOf(uint32_t(entries.size()), 4) + bytesOf(stream, 2) + bytesOf(uint32_t(next), 4);
         for (size_t n = 0; n < entries.size(); ++n)
-            indx += bytesOf(0, 2) + bytesOf(entries[n].time, 4) + bytesOf(uint32_t(entries[n].offset + size), 4) +
+            indx += bytesOf(0, 2) + bytesOf(entries[n].time, 4) + bytesOf(uint32_t(entries[n].offset + shift), 4) +
                     bytesOf(uint32_t(n), 4);
-        std::string b = source.substr(0, at) + indx + source.substr(at);
+        return indx;
+    };
+    // The file with the first index chunk inserted before the header chunk at `before` and the
+    // second right after the packets, in place of the 8 bytes ffmpeg leaves there (and with the
+    // DATA chunk's size, which ffmpeg states 18 bytes too large, made exact); the offsets behind
+    // the first moved.
+    const Packet& lastPacket = packetsOf(source, data).back();
+    const size_t end = lastPacket.offset + lastPacket.length;
+    auto withIndex = [&](size_t before) {
+        const size_t at = chunks[before].offset, size = index(streams[0], 0, 0).size();
+        std::string b = source.substr(0, at) + index(streams[0], size, end + size) + source.substr(at, end - at) +
+                        index(streams[1], size, 0);
         const size_t prop = chunkAt(b, "PROP");
-        put32(b, 14, be(b, 14, 4) + 1);   // the count of headers
+        put32(b, 14, be(b, 14, 4) + 2);   // the count of headers
         put32(b, prop + kPropIndex, uint32_t(at));
         put32(b, prop + kPropData, uint32_t(data + size));
+        put32(b, data + size + 4, uint32_t(end - data));
         return b;
     };
     auto chunkIndex = [&](const std::string& tag, size_t nth) {
@@ -260,26 +275,30 @@ TEST_F(Rmeditor, TagRewriteSetsOffsetsInTheNewLayoutWhereverTheIndexStands) {
 
             EXPECT_EQ(complaint(work.file("retagged.rm")), "");
             EXPECT_EQ(run({"-i", "retagged.rm"}).out, "Title: " + title + "\n");
-            EXPECT_EQ(chunksTagged(out, "MDPR"), chunksTagged(input, "MDPR"));
+            EXPECT_EQ(chunksTagged(out, "MDPR"), streams);
             const size_t prop = chunkAt(out, "PROP");
             ASSERT_NE(prop, std::string::npos);
             EXPECT_EQ(be(out, prop + kPropData, 4), chunkAt(out, "DATA"));
-            const size_t indx = be(out, prop + kPropIndex, 4);
-            ASSERT_EQ(indx, chunkAt(out, "INDX"));
-            const std::vector<std::string> indexes = chunksTagged(out, "INDX");
-            ASSERT_EQ(indexes.size(), 1u);
-            EXPECT_EQ(indexes[0].substr(0, 20), chunksTagged(input, "INDX")[0].substr(0, 20));
-            // Each entry names the head of the packet of its stream and time.
-            const uint32_t entries = be(out, indx + 10, 4), stream = be(out, indx + 14, 2);
-            ASSERT_EQ(entries, 5u);
+            // The index chunks as the links lead: the first among the headers, then the one at
+            // the end; each entry names the head of the packet of its stream and time.
             const std::vector<Packet> packets = packetsOf(out, chunkAt(out, "DATA"));
-            for (uint32_t e = 0; e < entries; ++e) {
-                const size_t entry = indx + 20 + 14 * e, offset = be(out, entry + 6, 4);
-                auto packet = std::find_if(packets.begin(), packets.end(), [&](const Packet& p) { return p.offset == offset; });
-                ASSERT_NE(packet, packets.end()) << "entry " << e;
-                EXPECT_EQ(packet->stream, stream) << "entry " << e;
-                EXPECT_EQ(packet->time, be(out, entry + 2, 4)) << "entry " << e;
+            const size_t first = be(out, prop + kPropIndex, 4), second = be(out, first + 16, 4);
+            EXPECT_EQ(first, chunkAt(out, "INDX"));
+            EXPECT_EQ(second, out.size() - (input.size() - input.rfind("INDX")));
+            for (size_t indx : {first, second}) {
+                ASSERT_EQ(out.compare(indx, 4, "INDX"), 0) << indx;
+                const uint32_t entries = be(out, indx + 10, 4), stream = be(out, indx + 14, 2);
+                ASSERT_EQ(entries, 5u);
+                for (uint32_t e = 0; e < entries; ++e) {
+                    const size_t entry = indx + 20 + 14 * e, offset = be(out, entry + 6, 4);
+                    auto packet = std::find_if(packets.begin(), packets.end(),
+                                               [&](const Packet& p) { return p.offset == offset; });
+                    ASSERT_NE(packet, packets.end()) << "entry " << e << " of the index at " << indx;
+                    EXPECT_EQ(packet->stream, stream) << "entry " << e << " of the index at " << indx;
+                    EXPECT_EQ(packet->time, be(out, entry + 2, 4)) << "entry " << e << " of the index at " << indx;
+                }
             }
+            EXPECT_EQ(be(out, second + 16, 4), 0u);
         }
     }
 }

@@ -188,7 +188,7 @@ struct Packet {
     uint64_t offset;    // of its head
     uint32_t timestamp; // milliseconds
     uint16_t length;    // head included
-    uint16_t stream;    // index into File::streams
+    uint32_t stream;    // index into File::streams
     bool key;           // carries the key-frame flag
     bool frameStart;    // begins a frame (always, for streams other than video)
 };
@@ -212,7 +212,8 @@ struct File {
     std::vector<DataChunk> data;     // the first DATA chunk and those it links to
     std::vector<IndexChunk> index;   // the INDX chunks PROP links to, those that could be read
     std::vector<Stream> streams;
-    std::vector<Packet> packets;  // of known streams, in file order
+    std::vector<int32_t> streamOf;  // by the number packets give: the first stream of it, or -1
+    std::vector<Packet> packets;    // of known streams, in file order
 
     const Header& prop() const {
         return *std::find_if(headers.begin(), headers.end(), [](const Header& h) { return h.tag == kPROP; });
@@ -287,17 +288,17 @@ std::string readPackets(Input& in, File& f, uint64_t offset, uint64_t end, uint3
         size_t headSize = version == 0 ? 12 : 13;
         if (version > 1 || length < headSize || length > end - p)
             break;
-        uint16_t number = be16(head + 4);
-        auto s = std::find_if(f.streams.begin(), f.streams.end(), [&](const Stream& st) { return st.number == number; });
-        if (keep && s != f.streams.end()) {
+        const int32_t stream = f.streamOf[be16(head + 4)];
+        if (keep && stream >= 0) {
+            Stream& s = f.streams[size_t(stream)];
             Packet packet;
             packet.offset = p;
             packet.timestamp = be32(head + 6);
             packet.length = length;
-            packet.stream = uint16_t(s - f.streams.begin());
+            packet.stream = uint32_t(stream);
             packet.key = (uint8_t(head[headSize - 1]) & 2) != 0;
-            packet.frameStart = !s->video || beginsFrame(head + headSize, std::min<size_t>(want, length) - headSize);
-            s->keyed = s->keyed || packet.key;
+            packet.frameStart = !s.video || beginsFrame(head + headSize, std::min<size_t>(want, length) - headSize);
+            s.keyed = s.keyed || packet.key;
             f.packets.push_back(packet);
         }
         p += length;
@@ -346,6 +347,9 @@ std::string readFile(Input& in, File& f, bool withPackets) {
         if (!why.empty())
             return why;
     }
+    f.streamOf.assign(size_t(1) << 16, -1);
+    for (size_t s = f.streams.size(); s-- > 0;)
+        f.streamOf[f.streams[s].number] = int32_t(s);
 
     // The DATA chunks, each link followed only past the end of the chunk that holds it.
     for (uint64_t offset = at;;) {
@@ -372,13 +376,16 @@ std::string readFile(Input& in, File& f, bool withPackets) {
     }
 
     // The INDX chunks, likewise; one is a header chunk of that tag, or lies after the headers
-    // and outside every DATA chunk (whose bytes are packets, not an index).
+    // and outside every DATA chunk (whose bytes are packets, not an index). Both lists are in
+    // file order and the DATA chunks do not overlap, so each question is a binary search.
     auto isChunkOfItsOwn = [&](uint64_t offset, uint64_t size) {
-        if (offset < at)
-            return std::any_of(f.headers.begin(), f.headers.end(),
-                               [&](const Header& h) { return h.offset == offset && h.tag == kINDX; });
-        return std::none_of(f.data.begin(), f.data.end(),
-                            [&](const DataChunk& d) { return offset < d.end && d.offset < offset + size; });
+        if (offset < at) {
+            auto h = std::lower_bound(f.headers.begin(), f.headers.end(), offset,
+                                      [](const Header& h, uint64_t o) { return h.offset < o; });
+            return h != f.headers.end() && h->offset == offset && h->tag == kINDX;
+        }
+        auto d = std::partition_point(f.data.begin(), f.data.end(), [&](const DataChunk& d) { return d.end <= offset; });
+        return d == f.data.end() || d->offset >= offset + size;
     };
     for (uint64_t offset = be32(prop->bytes, kPropIndex); offset != 0;) {
         std::optional<std::string> indx = in.read(offset, kIndxSize);
@@ -614,14 +621,18 @@ std::string rewriteTags(const std::string& input, const Tags& tags, const std::s
         uint64_t within;   // offset in that header chunk
         uint64_t at;       // offset in the output
     };
-    // The place of the `n` bytes at `old`, when they have one.
+    // The place of the `n` bytes at `old`, when they have one. The spans are in file order and
+    // do not overlap: the one that may hold them is the last that starts at or before them.
     auto place = [&](uint64_t old, uint64_t n) -> std::optional<Place> {
         if (old >= dataIn)
             return Place{kInData, 0, old - dataIn + dataOut};
-        for (const Span& s : spans)
-            if (old >= s.from && old - s.from + n <= s.size)
-                return Place{s.header, old - s.from, s.to + (old - s.from)};
-        return std::nullopt;
+        auto s = std::partition_point(spans.begin(), spans.end(), [&](const Span& s) { return s.from <= old; });
+        if (s == spans.begin())
+            return std::nullopt;
+        --s;
+        if (old - s->from + n > s->size)
+            return std::nullopt;
+        return Place{s->header, old - s->from, s->to + (old - s->from)};
     };
     // A link to a chunk that was followed: its offset in the output (0, no link, otherwise).
     auto link = [&](std::optional<uint64_t> target) -> uint32_t {
@@ -696,11 +707,15 @@ std::string cut(const std::string& input, double start, double end, const Tags& 
     const uint32_t startMs = clamp32(uint64_t(std::max(0.0, start) * 1000 + 0.5));
     const uint32_t endMs = clamp32(uint64_t(std::max(0.0, end) * 1000 + 0.5));
 
-    // The stream that decides where the cut begins: the first video stream, else the first one.
+    // The stream that decides where the cut begins: the first video stream with packets, else
+    // the stream of the first packet.
     const std::vector<Packet>& packets = f.packets;
+    std::vector<bool> held(f.streams.size(), false);
+    for (const Packet& p : packets)
+        held[p.stream] = true;
     size_t anchor = packets.front().stream;
     for (size_t s = 0; s < f.streams.size(); ++s) {
-        if (f.streams[s].video && std::any_of(packets.begin(), packets.end(), [&](const Packet& p) { return p.stream == s; })) {
+        if (f.streams[s].video && held[s]) {
             anchor = s;
             break;
         }

@@ -2,6 +2,7 @@
 #include "OutputStream.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,32 @@ bool rename_no_replace(const char* from, const char* to) {
   }
   return ::rename(from, to) == 0;
 }
+// The private file of the staged output being written, removed when a hangup, interrupt,
+// termination, broken pipe or file-size limit ends the program before the output is complete: a
+// run that is stopped leaves nothing behind. A copy in static storage, as the handler may only
+// call what is safe in it (unlink, signal, raise). The tools write one staged output at a time.
+char g_unfinished[4096];
+
+void remove_unfinished(int sig) {
+  if (g_unfinished[0]) ::unlink(g_unfinished);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void remove_on_signals(const std::string& path) {
+  if (path.size() >= sizeof g_unfinished) return;
+  std::memcpy(g_unfinished, path.c_str(), path.size() + 1);
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+    struct sigaction now {}, before {};
+    now.sa_handler = remove_unfinished;
+    sigemptyset(&now.sa_mask);
+    // A signal the program was started ignoring stays ignored.
+    if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &now, nullptr);
+  }
+}
+
+void keep_on_signals() { g_unfinished[0] = '\0'; }
 }  // namespace
 
 OutputStream::OutputStream(staged_t, const char* path, int64_t buffer_size) : staged_(true) {
@@ -78,6 +105,7 @@ OutputStream::OutputStream(staged_t, const char* path, int64_t buffer_size) : st
     OGM_FATAL(op, "Could not open file %s for writing\n", path);
   }
   temp_name_ = buffer.data();
+  remove_on_signals(temp_name_);
   // mkstemp makes the file private to its owner; the finished output gets the permissions any new
   // file of the user gets.
   const mode_t mask = ::umask(0);
@@ -89,6 +117,7 @@ OutputStream::OutputStream(staged_t, const char* path, int64_t buffer_size) : st
     ::close(fd_);
     fd_ = -1;
     ::unlink(temp_name_.c_str());
+    keep_on_signals();
     OGM_FATAL(op, "Could not malloc %d bytes for the buffer\n", static_cast<int>(buffer_size));
   }
   capacity_ = buffer_size;
@@ -214,6 +243,7 @@ bool OutputStream::discard() {
     if (committed_ || temp_name_.empty()) return false;
     const bool gone = ::unlink(temp_name_.c_str()) == 0 || errno == ENOENT;
     temp_name_.clear();
+    keep_on_signals();
     return gone;
   }
   if (name_.empty()) return false;
@@ -233,6 +263,9 @@ bool OutputStream::commit(bool replace) {
   const bool moved = replace ? ::rename(temp_name_.c_str(), name_.c_str()) == 0
                              : rename_no_replace(temp_name_.c_str(), name_.c_str());
   if (!moved) return false;
+  // From here the file is the output: a signal must not remove it (the private name is gone, so
+  // one in between removes nothing).
+  keep_on_signals();
   committed_ = true;
   temp_name_.clear();
   return true;

@@ -5,6 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -187,6 +190,59 @@ TEST(OutputStream, ExistingFileRefusedWithoutOverwriteReplacedWithIt) {
   console_capture cap;
   EXPECT_THROW(OutputStream(dir.file("no/such/dir/x").c_str(), true, 1024), prog_event);
   EXPECT_NE(cap.err().find("Could not open file " + dir.file("no/such/dir/x") + " for writing\n"), std::string::npos);
+}
+
+// A staged output is written beside its name and takes it only when committed: a file already
+// there stays whole until then (and for good when the writer gives up), and nothing of an output
+// that is never committed stays.
+TEST(OutputStream, StagedOutputTakesItsNameOnlyWhenCommitted) {
+  TempDir dir;
+  const std::string path = dir.file("out.ogm");
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  write_bytes(path, "old contents");
+  {
+    OutputStream out(OutputStream::staged, path.c_str(), 4);
+    EXPECT_EQ(out.name(), path);
+    EXPECT_NE(out.file_name(), path);
+    EXPECT_EQ(std::filesystem::path(out.file_name()).parent_path(), std::filesystem::path(path).parent_path());
+    EXPECT_EQ(out.write("new contents", 12), 12);  // past the buffer: bytes reach the private file
+    EXPECT_EQ(file_bytes(path), "old contents");
+    EXPECT_TRUE(out.commit(true));
+    EXPECT_TRUE(out.committed());
+  }
+  EXPECT_EQ(file_bytes(path), "new contents");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.ogm"});
+  {
+    // Without replacing, a file at the name is left alone and the commit fails with EEXIST.
+    OutputStream out(OutputStream::staged, path.c_str(), 1024);
+    EXPECT_EQ(out.write("newer", 5), 5);
+    errno = 0;
+    EXPECT_FALSE(out.commit(false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(out.committed());
+  }
+  {
+    OutputStream out(OutputStream::staged, dir.file("fresh.ogm").c_str(), 1024);
+    EXPECT_EQ(out.write("half", 4), 4);
+  }
+  EXPECT_EQ(file_bytes(path), "new contents");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.ogm"});  // neither private file stayed
+  {
+    OutputStream out(OutputStream::staged, dir.file("fresh.ogm").c_str(), 1024);
+    EXPECT_EQ(out.write("all", 3), 3);
+    EXPECT_TRUE(out.commit(false));
+  }
+  EXPECT_EQ(file_bytes(dir.file("fresh.ogm")), "all");
+  std::filesystem::create_directory(dir.file("folder.ogm"));
+  console_capture cap;
+  EXPECT_THROW(OutputStream(OutputStream::staged, dir.file("folder.ogm").c_str(), 1024), prog_event);
+  EXPECT_NE(cap.err().find("Could not open file " + dir.file("folder.ogm") + " for writing\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.ogm")));
 }
 
 TEST(OutputStream, BuffersSmallWritesAndWritesLargeOnesThrough) {

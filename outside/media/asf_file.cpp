@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "tool_process.h"
+#include "wma_packets.h"
 
 namespace asf {
 
@@ -692,6 +693,111 @@ struct Selection {
     std::vector<bool> keep;  // per unit
 };
 
+// WMA Pro and Lossless frames run over the codec's packet borders, so where the output puts
+// objects of two stretches one after another (each input of a join after the first, objects left
+// out within an input) their codec packets are laid out anew (wma_packets.h). The result: the
+// rewritten objects by (input, unit), for the writer to put in place of the source's bytes.
+// Joints that cannot be mended stay as they are, said on standard error.
+using Mended = std::map<std::pair<size_t, size_t>, std::string>;
+
+std::string mendWmaJoints(const std::vector<Selection>& selections, const std::vector<std::vector<bool>>& keep,
+                          const std::vector<std::vector<uint8_t>>& state, const std::string& name, Mended& mended) {
+    const File& first = *selections.front().file;
+    for (const Stream& s : first.streams) {
+        const std::optional<wma::Format> format = s.kind == Kind::Audio ? wma::formatOf(s.typeData) : std::nullopt;
+        if (!format)
+            continue;
+        // The kept objects in the order they are written, and where one does not follow the one
+        // before it in its input.
+        std::vector<std::pair<size_t, size_t>> order;
+        std::vector<bool> joint;
+        std::vector<std::vector<size_t>> at(selections.size());  // per unit: its bytes in `data`
+        size_t size = 0;
+        std::string why;
+        for (size_t k = 0; k < selections.size(); ++k) {
+            const File& f = *selections[k].file;
+            at[k].assign(f.units.size(), std::string::npos);
+            bool skipped = false, any = false;
+            for (size_t u = 0; u < f.units.size(); ++u) {
+                if (f.units[u].stream != s.number)
+                    continue;
+                if (!keep[k][u]) {
+                    skipped = any;
+                    continue;
+                }
+                if (f.units[u].size == 0 || f.units[u].size % format->blockAlign != 0)
+                    why = "an object of " + std::to_string(f.units[u].size) + " bytes is no whole number of codec packets";
+                joint.push_back(!order.empty() && (order.back().first != k || skipped));
+                order.push_back({k, u});
+                at[k][u] = size;
+                size += f.units[u].size;
+                skipped = false;
+                any = true;
+            }
+        }
+        if (std::none_of(joint.begin(), joint.end(), [](bool j) { return j; }))
+            continue;
+        std::string data(size, '\0'), bytes(first.packetSize, '\0');
+        for (size_t k = 0; k < selections.size() && why.empty(); ++k) {
+            const File& f = *selections[k].file;
+            for (size_t n = 0; n < f.packets.size() && why.empty(); ++n) {
+                if (!state[k][n] || (n % 1024 == 0 && stopped()))
+                    continue;
+                if (!selections[k].in->read(f.packets[n].offset, bytes.data(), bytes.size()))
+                    return "cannot read " + f.path;
+                for (const Payload& pl : f.packets[n].payloads)
+                    for (const Piece& pc : pl.pieces) {
+                        if (at[k][pc.unit] == std::string::npos)
+                            continue;
+                        const size_t from = pl.compressed ? pc.dataAt + 1 : pc.dataAt;
+                        const size_t length = pl.compressed ? pc.dataLen - 1 : pc.dataLen;
+                        const size_t offset = pl.compressed ? 0 : pl.offset;
+                        if (offset > f.units[pc.unit].size || length > f.units[pc.unit].size - offset)
+                            why = "a fragment runs past its object";
+                        else
+                            data.replace(at[k][pc.unit] + offset, length, bytes, from, length);
+                    }
+            }
+        }
+        if (stopped())
+            return "stopped";
+        std::vector<std::string> notes;
+        if (why.empty()) {
+            // A joint on each object's first codec packet.
+            std::vector<bool> packetJoint;
+            for (size_t i = 0; i < order.size(); ++i) {
+                const size_t packets = selections[order[i].first].file->units[order[i].second].size / format->blockAlign;
+                for (size_t p = 0; p < packets; ++p)
+                    packetJoint.push_back(p == 0 && joint[i]);
+            }
+            notes = wma::mendJoints(*format, data, packetJoint);
+            for (size_t i = 0; i < order.size(); ++i) {
+                const auto [k, u] = order[i];
+                mended[{k, u}] = data.substr(at[k][u], selections[k].file->units[u].size);
+            }
+        } else {
+            notes.push_back("codec packets left as they are: " + why);
+        }
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "trimvale-asfcut: %s, stream %u: %s\n", name.c_str(), s.number, note.c_str());
+    }
+    return {};
+}
+
+// The source's bytes of packet `pk` of input `k` with the rewritten objects put in.
+void putMended(const Mended& mended, size_t k, const Packet& pk, std::string& bytes) {
+    for (const Payload& pl : pk.payloads)
+        for (const Piece& pc : pl.pieces) {
+            auto it = mended.find({k, pc.unit});
+            if (it == mended.end())
+                continue;
+            if (pl.compressed)
+                bytes.replace(pc.dataAt + 1, pc.dataLen - 1, it->second);
+            else
+                bytes.replace(pc.dataAt, pc.dataLen, it->second, pl.offset, pc.dataLen);
+        }
+}
+
 std::string writeSelections(const std::vector<Selection>& selections, const Attributes& attributes,
                             const std::string& path, const std::string& name) {
     const File& first = *selections.front().file;
@@ -904,6 +1010,10 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
     out.write(headerObject(objects));
     out.write(dataHead);
 
+    Mended mended;
+    if (std::string why = mendWmaJoints(selections, keep, state, name, mended); !why.empty())
+        return why;
+
     std::string bytes(packetSize, '\0');
     int64_t lastSend = 0;
     uint64_t written = 0;
@@ -919,6 +1029,7 @@ std::string writeSelections(const std::vector<Selection>& selections, const Attr
             const Packet& pk = f.packets[n];
             if (!sel.in->read(pk.offset, bytes.data(), packetSize))
                 return "cannot read " + f.path;
+            putMended(mended, k, pk, bytes);
             const int64_t send = std::max(lastSend, std::max<int64_t>(0, int64_t(pk.send) + delta[k]));
             lastSend = send;
             if (state[k][n] == 1) {

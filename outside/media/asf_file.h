@@ -39,11 +39,12 @@ std::string cut(const std::string& input, double start, double end, const Attrib
 // The headers of the first input, then the packets of each input in turn, each input's times
 // shifted to begin where the ones before it end; with video, each input's first picture follows
 // the last picture before it, and a sound object that would reach into the next input's sound is
-// left out. WMA Pro and Lossless frames run over packet borders, so inputs that do not follow one
-// another in one source make their decoders report a lost packet at the joint (the sound
-// itself continues). The inputs must hold the same streams (kind,
-// codec, rate, channels, bits, codec data, picture size) in the same order and the same packet
-// size; otherwise nothing is written and the message names the two files and how they differ.
+// left out. WMA Pro and Lossless frames run over the codec's packet borders: where objects of two
+// stretches meet, their codec packets are laid out anew so that decoding runs on without a lost
+// packet (at most the frame cut at each side is left out; see wma_packets.h). The inputs must
+// hold the same streams (kind, codec, rate, channels, bits, codec data, picture size) in the same
+// order and the same packet size; otherwise nothing is written and the message names the two
+// files and how they differ.
 std::string join(const std::vector<std::string>& inputs, const Attributes& attributes, const std::string& path,
                  const std::string& name);
 

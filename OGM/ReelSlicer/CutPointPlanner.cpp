@@ -181,13 +181,24 @@ CutPointPlanner::stretch_end CutPointPlanner::next_frame(size_t start, const cut
       return {true, *previous};
     }
     // No key frame after the entry: the next stretch starts at the last key frame at or before it,
-    // as long as the entry lies inside the clip.
+    // as long as the entry lies inside the clip. When that key frame is where this stretch starts
+    // (the kept stretch before ended on it), the thrown stretch is empty: the caller forces a
+    // split there.
     const bool inside = is_time(*end) ? end->time < end_time_ : end->frame < total_frames_;
-    if (previous && inside && frames_[*previous].key && *previous != start) {
+    if (previous && inside && frames_[*previous].key) {
       const video_frame& k = frames_[*previous];
       print_part_end(part, k, s, false, true);
       cuts_.push_back({k.packet - 1, k.time, 0});
       return {true, *previous};
+    }
+    // The next kept stretch starts past the clip's end: it cannot be written, and a run that leaves
+    // out a stretch asked for must not look successful.
+    if (!inside) {
+      if (is_time(*end))
+        report_error(op, mod(), __LINE__, "The cut you want (%s) is not possible\n", slicer::format_time(end->time).c_str());
+      else
+        report_error(op, mod(), __LINE__, "The cut you want (frame %d) is not possible\n", static_cast<int>(end->frame));
+      raise_abort(op, mod(), __LINE__);
     }
     print_last_part(part, s, kept);
     return {};

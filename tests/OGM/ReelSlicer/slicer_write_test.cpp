@@ -214,24 +214,58 @@ TEST(SlicerWrite, ShortStretchesWhoseFramesSharePages) {
   }
 }
 
-TEST(SlicerWrite, AListThatKeepsNothingFails) {
-  // Every kept stretch of these lists ends where it starts or before: there is no part to write,
-  // which must not end like a run that wrote its parts.
-  const std::vector<std::string> rows[] = {
-      {"-f", "100 50", "movie.ogm"},
-      {"-f", "00:00:05.00 00:00:05.00", "movie.ogm"},
-      {"-v", "-f", "100 50", "movie.ogm"},
+TEST(SlicerWrite, AListThatCannotBeWrittenWholeFails) {
+  // Every kept stretch of the first lists ends where it starts or before: there is no part to
+  // write. The last one asks for a stretch past the clip's end after one inside it. None of them
+  // may end like a run that wrote the parts asked for.
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } rows[] = {
+      {{"-f", "100 50", "movie.ogm"}, " : Nothing of movie.ogm would be kept: there is no part to write\n"},
+      {{"-f", "00:00:05.00 00:00:05.00", "movie.ogm"}, " : Nothing of movie.ogm would be kept: there is no part to write\n"},
+      {{"-v", "-f", "100 50", "movie.ogm"}, " : Nothing of movie.ogm would be kept: there is no part to write\n"},
+      {{"-f", "00:00:02.00 00:00:03.00 00:00:11.00 00:00:12.00", "movie.ogm"},
+       "Error in next_frame (ReelSlicer) @ "},
   };
   TempDir dir;
   slicertest::make_movie(dir.file("movie.ogm"), {"vorbis:seconds=10"});
-  for (const auto& args : rows) {
-    SCOPED_TRACE(args[args.size() - 2]);
-    const auto r = slicertest::run_slicer(args, dir.path());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[row.args.size() - 2]);
+    const auto r = slicertest::run_slicer(row.args, dir.path());
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.err.find(" : Nothing of movie.ogm would be kept: there is no part to write\n"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Process finished!"), std::string::npos);
     EXPECT_FALSE(fs::exists(part(dir, 1)));
+  }
+  const auto beyond = slicertest::run_slicer(rows[3].args, dir.path());
+  EXPECT_NE(beyond.err.find("The cut you want (00:00:11.00000) is not possible\n"), std::string::npos) << beyond.err;
+}
+
+TEST(SlicerWrite, AStretchStartingOnTheKeyFrameThePreviousEndsOnIsWritten) {
+  // The first kept stretch ends at the key frame at 9.00 s (frame 225), and the key frame at or
+  // before the second one's start is that same frame: the thrown stretch between them is empty, and
+  // the second part starts where the first ends.
+  const struct {
+    const char* list;
+    size_t second_frames;
+  } rows[] = {
+      {"00:00:02.00 00:00:09.00 00:00:09.50 00:00:12.00", 25},
+      {"00:00:02.00 00:00:09.00 00:00:09.50 00:00:09.80", 20},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.list);
+    TempDir dir;
+    const std::string in = dir.file("movie.ogm");
+    slicertest::make_movie(in, {"vorbis:seconds=10"});
+    const auto r = slicertest::run_slicer({"-f", row.list, "movie.ogm"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(fs::exists(part(dir, 2))) << r.out;
+    const auto input = slicertest::video_frames(in);
+    expect_frames(input, part(dir, 1), 50, 175);
+    expect_frames(input, part(dir, 2), 225, row.second_frames);
+    expect_plays_from_zero(part(dir, 2), 2, row.second_frames);
+    EXPECT_FALSE(fs::exists(part(dir, 3)));
   }
 }
 

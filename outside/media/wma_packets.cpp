@@ -83,6 +83,7 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
     Bits tail;               // the start of a frame the next packet is to finish
     bool tailSeekable = false;
     bool orphan = true;      // still in the bits of a frame whose start was not kept
+    bool held = false;       // WMA Lossless: `tail` is a whole frame that ended with its packet
     for (size_t i = first; i < last; ++i) {
         const uint64_t base = i * packetBits;
         const std::string where = "codec packet " + std::to_string(i + 1);
@@ -94,6 +95,17 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
             if (previous >= room)
                 continue;
             orphan = false;
+        } else if (held) {
+            // A WMA Lossless decoder decodes a frame that ended with its packet once the next
+            // packet claims some bits for it (which it passes over), and drops it otherwise.
+            held = false;
+            if (previous >= room)
+                return where + " claims all its bits for a frame that has ended";
+            if (previous > 0) {
+                w.frames.push_back({w.bits.size(), tail.size(), tailSeekable});
+                w.bits.append(tail.bytes(), 0, tail.size());
+            }
+            tail = Bits();
         } else if (previous > 0) {
             if (tail.size() == 0)
                 return where + " finishes a frame that no packet began";
@@ -109,6 +121,10 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
                        std::to_string(tail.size()) + " bits";
             if (length > tail.size())
                 continue;  // it goes on in the next packet
+            if (previous >= room && format.lossless) {
+                held = true;
+                continue;
+            }
             w.frames.push_back({w.bits.size(), length, tailSeekable});
             w.bits.append(tail.bytes(), 0, length);
             tail = Bits();
@@ -146,19 +162,25 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
 std::string layOut(const Format& format, const Walk& w, size_t count, unsigned sequenceBefore, std::string& out) {
     const unsigned widthL = format.lengthBits;
     const uint64_t packetBits = uint64_t(format.blockAlign) * 8, head = 6 + widthL, room = packetBits - head;
-    // Where each frame begins in the packets' room laid end to end. A frame that would run
-    // through a whole packet and on, though it could fit in two, or that would end a packet
-    // after beginning in an earlier one, begins in the next packet instead: a decoder takes the
-    // bits a packet finishes as the frame's whole end when they fill the packet.
+    // Where each frame begins in the packets' room laid end to end. A WMA Pro decoder takes the
+    // bits a packet finishes as the frame's whole end when they fill the packet, so a frame that
+    // would run through a whole packet and on, though it could fit in two, begins in the next
+    // packet instead (the rest of this one empty). A WMA Lossless decoder decodes a frame that
+    // ends with a packet it did not begin in only when the next packet claims some bits for it,
+    // so that packet gives it one (a zero bit the decoder passes over).
     std::vector<uint64_t> start(w.frames.size());
+    std::vector<bool> spare(count, false);  // packets whose first bit is such a claimed bit
     uint64_t at = 0;
     for (size_t i = 0; i < w.frames.size(); ++i) {
         const uint64_t length = w.frames[i].length, left = room - at % room;
-        if (left < room && length > left &&
-            ((length > left + room && length <= 2 * room) || (at + length) % room == 0))
+        if (!format.lossless && left < room && length > left + room && length <= 2 * room)
             at += left;
         start[i] = at;
         at += length;
+        if (format.lossless && length > left && at % room == 0 && i + 1 < w.frames.size() && at / room < count) {
+            spare[size_t(at / room)] = true;
+            at += 1;
+        }
     }
     if (at > count * room)
         return "its frames do not fit in its packets";
@@ -166,6 +188,9 @@ std::string layOut(const Format& format, const Walk& w, size_t count, unsigned s
     out.assign(size_t(count * format.blockAlign), '\0');
     std::vector<uint64_t> previous(count, 0);
     std::vector<bool> seekable(count, false), begun(count, false);
+    for (size_t j = 0; j < count; ++j)
+        if (spare[j])
+            previous[j] = 1;
     for (size_t i = 0; i < w.frames.size(); ++i) {
         const uint64_t end = start[i] + w.frames[i].length;
         for (uint64_t j = start[i] / room + 1; j * room < end; ++j)

@@ -13,6 +13,7 @@
 
 #include "media_probe.h"
 #include "run_process.h"
+#include "wma_packets.h"
 
 using namespace testsupport;
 
@@ -62,6 +63,51 @@ unsigned log2Of(unsigned v) {
     return n;
 }
 
+// Frames (the bits after their length field, the last one included) laid end to end in codec
+// packets of `blockAlign` bytes numbered from `firstSequence` on, each marked as one decoding can
+// begin at, as many as the frames need rounded up to a multiple of `multiple`. Each frame's last
+// bit says whether another begins in the packet it ends in; the room after the last one is zero.
+// `start` gets where each frame begins in the packets' room laid end to end.
+std::string layDense(const std::vector<std::vector<bool>>& frames, unsigned blockAlign, unsigned firstSequence,
+                     size_t multiple, std::vector<size_t>* start) {
+    const unsigned width = log2Of(blockAlign) + 4;
+    const size_t room = blockAlign * 8 - 6 - width;
+    std::vector<bool> row;
+    start->clear();
+    for (const std::vector<bool>& body : frames) {
+        start->push_back(row.size());
+        appendBits(row, uint32_t(body.size() + width), width);
+        row.insert(row.end(), body.begin(), body.end());
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const size_t last = (i + 1 < frames.size() ? (*start)[i + 1] : row.size()) - 1;
+        row[last] = i + 1 < frames.size() && (*start)[i + 1] / room == last / room;
+    }
+    size_t packets = (row.size() + room - 1) / room;
+    packets = (packets + multiple - 1) / multiple * multiple;
+    std::string codec;
+    for (size_t j = 0; j < packets; ++j) {
+        size_t previous = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const size_t end = (*start)[i] + frames[i].size() + width;
+            if ((*start)[i] < j * room && j * room < end)
+                previous = std::min(end - j * room, room);
+        }
+        std::vector<bool> bits;
+        appendBits(bits, uint32_t((firstSequence + j) & 15), 4);
+        appendBits(bits, 2, 2);  // decoding can begin here; not spliced
+        appendBits(bits, uint32_t(previous), width);
+        for (size_t k = j * room; k < (j + 1) * room; ++k)
+            bits.push_back(k < row.size() && row[k]);
+        std::string bytes(blockAlign, '\0');
+        for (size_t k = 0; k < bits.size(); ++k)
+            if (bits[k])
+                bytes[k / 8] = char(uint8_t(bytes[k / 8]) | 0x80 >> (k % 8));
+        codec += bytes;
+    }
+    return codec;
+}
+
 const std::string kData = std::string(TRIMVALE_TEST_DATA);
 const std::string kPro = kData + "/wma-pro-silence.wma";
 const std::string kLossless = kData + "/wma-lossless-silence.wma";
@@ -96,43 +142,10 @@ std::string smallPacketPro(const std::string& out, unsigned blockAlign, unsigned
                 break;
         }
     }
-    // Laid end to end in the packets' room; each frame's last bit says whether another begins
-    // in the packet it ends in.
-    const unsigned width = log2Of(blockAlign) + 4;
-    const size_t room = blockAlign * 8 - 6 - width;
-    std::vector<bool> row;
     std::vector<size_t> start;
-    for (const std::vector<bool>& body : frames) {
-        start.push_back(row.size());
-        appendBits(row, uint32_t(body.size() + width), width);
-        row.insert(row.end(), body.begin(), body.end());
-    }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const size_t last = (i + 1 < frames.size() ? start[i + 1] : row.size()) - 1;
-        row[last] = i + 1 < frames.size() && start[i + 1] / room == last / room;
-    }
-    size_t packets = (row.size() + room - 1) / room;
-    packets = (packets + perObject - 1) / perObject * perObject;
-    std::string codec;
-    for (size_t j = 0; j < packets; ++j) {
-        size_t previous = 0;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const size_t end = start[i] + frames[i].size() + width;
-            if (start[i] < j * room && j * room < end)
-                previous = std::min(end - j * room, room);
-        }
-        std::vector<bool> bits;
-        appendBits(bits, uint32_t(j & 15), 4);
-        appendBits(bits, 2, 2);  // decoding can begin here; not spliced
-        appendBits(bits, uint32_t(previous), width);
-        for (size_t k = j * room; k < (j + 1) * room; ++k)
-            bits.push_back(k < row.size() && row[k]);
-        std::string bytes(blockAlign, '\0');
-        for (size_t k = 0; k < bits.size(); ++k)
-            if (bits[k])
-                bytes[k / 8] = char(uint8_t(bytes[k / 8]) | 0x80 >> (k % 8));
-        codec += bytes;
-    }
+    const size_t room = blockAlign * 8 - 6 - (log2Of(blockAlign) + 4);
+    const std::string codec = layDense(frames, blockAlign, 0, perObject, &start);
+    const size_t packets = codec.size() / blockAlign;
 
     // One media object to a packet: no error correction, a 2-byte padding length, one payload.
     const size_t objectSize = blockAlign * perObject, objects = packets / perObject, head = 25, preroll = 1579;
@@ -172,6 +185,101 @@ std::string smallPacketPro(const std::string& out, unsigned blockAlign, unsigned
     putLe(header, fp + 56, 8, objects);
     std::ofstream(out, std::ios::binary) << header << dataHead << data;
     return out;
+}
+
+// The frames of codec packets from packet `from` on, found the way a decoder finds them, as
+// their bits after the length field with the last bit left out. Checks on the way that the
+// stretch begins with a frame, that each packet's count of bits finishing a frame is that
+// frame's rest, and that a frame's last bit is set exactly when the next frame follows it. With
+// `lossless`, a frame that ends with a packet it did not begin in is followed by one claimed bit.
+std::vector<std::vector<bool>> framesFrom(const std::string& codec, unsigned blockAlign, size_t from, bool lossless) {
+    const unsigned width = log2Of(blockAlign) + 4;
+    const size_t room = blockAlign * 8 - 6 - width, packets = codec.size() / blockAlign;
+    auto previous = [&](size_t j) { return bitsAt(codec, j * blockAlign * 8 + 6, width); };
+    std::vector<bool> row;
+    for (size_t j = from; j < packets; ++j)
+        for (size_t k = 0; k < room; ++k)
+            row.push_back(bitsAt(codec, j * blockAlign * 8 + 6 + width + k, 1));
+    EXPECT_EQ(previous(from), 0u) << "the stretch begins with a frame";
+    std::vector<std::vector<bool>> frames;
+    for (size_t pos = 0; pos + width <= row.size();) {
+        size_t length = 0;
+        for (size_t k = 0; k < width; ++k)
+            length = length << 1 | row[pos + k];
+        if (length == 0) {
+            pos = (pos / room + 1) * room;  // nothing more in this packet
+            continue;
+        }
+        const size_t end = pos + length;
+        if (length <= width || end > row.size()) {
+            ADD_FAILURE() << "frame " << frames.size() << " of " << length << " bits";
+            break;
+        }
+        for (size_t b = (pos / room + 1) * room; b < end; b += room)
+            EXPECT_EQ(previous(from + b / room), std::min(end - b, room)) << "the end of frame " << frames.size();
+        frames.emplace_back(row.begin() + long(pos + width), row.begin() + long(end - 1));
+        const bool claimed = lossless && end % room == 0 && pos / room != (end - 1) / room;
+        const size_t next = row[end - 1] ? end : ((end - 1) / room + 1) * room;
+        if (!row[end - 1] && next < row.size()) {
+            EXPECT_EQ(previous(from + next / room), claimed ? 1u : 0u) << "after frame " << frames.size();
+        }
+        pos = next + (claimed ? 1 : 0);
+    }
+    return frames;
+}
+
+// Stretches of two streams put one after another, both beginning inside a frame, whose frames run
+// over two, three and more packets: the first stays as it is; the second, from the joint on,
+// holds the frames that begin in it, numbered on from the first.
+TEST(WmaPackets, FramesOverSeveralPacketsRunOnAcrossAJoint) {
+    auto someFrames = [](unsigned seed, size_t count, size_t longest) {
+        std::vector<std::vector<bool>> frames;
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<bool> body;
+            for (size_t k = 0; k < 10 + (i * 37 + seed) % (longest - 10); ++k)
+                body.push_back((k * 7 + i * 3 + seed) % 5 < 2);
+            frames.push_back(body);
+        }
+        return frames;
+    };
+    struct Case {
+        bool lossless;
+        unsigned blockAlign;
+        size_t longest;  // bits after a frame's length field
+    } cases[] = {
+        {true, 4, 55},   // 20 bits of room: frames over up to four packets
+        {false, 8, 40},  // 51 bits of room: frames over up to two (a WMA Pro decoder reads no more)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lossless ? "WMA Lossless" : "WMA Pro") + ", packets of " + std::to_string(c.blockAlign));
+        const unsigned width = log2Of(c.blockAlign) + 4;
+        const size_t room = c.blockAlign * 8 - 6 - width, fromA = 5, fromB = 7;
+        const std::vector<std::vector<bool>> a = someFrames(1, 40, c.longest), b = someFrames(2, 40, c.longest);
+        std::vector<size_t> startA, startB;
+        const std::string codecA = layDense(a, c.blockAlign, 3, 1, &startA);
+        const std::string codecB = layDense(b, c.blockAlign, 9, 1, &startB);
+        ASSERT_NE(bitsAt(codecB, fromB * c.blockAlign * 8 + 6, width), 0u) << "B's stretch begins inside a frame";
+        std::string packets = codecA.substr(fromA * c.blockAlign) + codecB.substr(fromB * c.blockAlign);
+        const size_t joint = codecA.size() / c.blockAlign - fromA;
+        std::vector<bool> joints(packets.size() / c.blockAlign, false);
+        joints[joint] = true;
+        const wma::Format format{c.blockAlign, width, true, c.lossless};
+        EXPECT_EQ(wma::mendJoints(format, packets, joints), std::vector<std::string>());
+        EXPECT_EQ(packets.substr(0, joint * c.blockAlign), codecA.substr(fromA * c.blockAlign));
+        for (size_t j = 1; j < joints.size(); ++j)
+            EXPECT_EQ(bitsAt(packets, j * c.blockAlign * 8, 4), (bitsAt(packets, (j - 1) * c.blockAlign * 8, 4) + 1) & 15)
+                << "packet " << j;
+        std::vector<std::vector<bool>> expected;
+        for (size_t i = 0; i < b.size(); ++i) {
+            // A WMA Lossless decoder drops a frame that ends with a packet it did not begin in
+            // when the next packet claims no bits for it, as in B.
+            const size_t end = startB[i] + b[i].size() + width;
+            const bool dropped = c.lossless && end % room == 0 && startB[i] / room != (end - 1) / room;
+            if (startB[i] >= fromB * room && !dropped)
+                expected.emplace_back(b[i].begin(), b[i].end() - 1);
+        }
+        EXPECT_EQ(framesFrom(packets, c.blockAlign, joint, c.lossless), expected);
+    }
 }
 
 std::string timeText(double seconds) {

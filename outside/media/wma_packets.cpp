@@ -86,7 +86,7 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
     bool held = false;       // WMA Lossless: `tail` is a whole frame that ended with its packet
     for (size_t i = first; i < last; ++i) {
         const uint64_t base = i * packetBits;
-        const std::string where = "codec packet " + std::to_string(i + 1);
+        const auto where = [i] { return "codec packet " + std::to_string(i + 1); };
         const bool seekable = bitsAt(packets, base + 4, 1);
         const uint64_t previous = bitsAt(packets, base + 6, widthL);
         const uint64_t take = std::min(previous, room);
@@ -100,7 +100,7 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
             // packet claims some bits for it (which it passes over), and drops it otherwise.
             held = false;
             if (previous >= room)
-                return where + " claims all its bits for a frame that has ended";
+                return where() + " claims all its bits for a frame that has ended";
             if (previous > 0) {
                 w.frames.push_back({w.bits.size(), tail.size(), tailSeekable});
                 w.bits.append(tail.bytes(), 0, tail.size());
@@ -108,16 +108,16 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
             tail = Bits();
         } else if (previous > 0) {
             if (tail.size() == 0)
-                return where + " finishes a frame that no packet began";
+                return where() + " finishes a frame that no packet began";
             tail.append(packets, base + head, take);
             if (tail.size() < widthL) {
                 if (previous < room)
-                    return where + " finishes a frame too short to hold its length";
+                    return where() + " finishes a frame too short to hold its length";
                 continue;
             }
             const uint64_t length = bitsAt(tail.bytes(), 0, widthL);
             if (length <= widthL || length < tail.size() || (length > tail.size() && previous < room))
-                return where + " finishes a frame of " + std::to_string(length) + " bits with " +
+                return where() + " finishes a frame of " + std::to_string(length) + " bits with " +
                        std::to_string(tail.size()) + " bits";
             if (length > tail.size())
                 continue;  // it goes on in the next packet
@@ -142,7 +142,7 @@ std::string walk(const Format& format, const std::string& packets, size_t first,
             if (length == 0 || length > left)
                 break;
             if (length <= widthL)
-                return where + " holds a frame of " + std::to_string(length) + " bits";
+                return where() + " holds a frame of " + std::to_string(length) + " bits";
             w.frames.push_back({w.bits.size(), length, firstHere && seekable});
             w.bits.append(packets, base + pos, length);
             firstHere = false;

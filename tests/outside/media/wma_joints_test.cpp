@@ -230,7 +230,8 @@ std::vector<std::vector<bool>> framesFrom(const std::string& codec, unsigned blo
 
 // Stretches of two streams put one after another, both beginning inside a frame, whose frames run
 // over two, three and more packets: the first stays as it is; the second, from the joint on,
-// holds the frames that begin in it, numbered on from the first.
+// holds the frames that begin in it, numbered on from the first. A second stretch whose counts
+// do not match its frames stays as it is.
 TEST(WmaPackets, FramesOverSeveralPacketsRunOnAcrossAJoint) {
     auto someFrames = [](unsigned seed, size_t count, size_t longest) {
         std::vector<std::vector<bool>> frames;
@@ -279,6 +280,26 @@ TEST(WmaPackets, FramesOverSeveralPacketsRunOnAcrossAJoint) {
                 expected.emplace_back(b[i].begin(), b[i].end() - 1);
         }
         EXPECT_EQ(framesFrom(packets, c.blockAlign, joint, c.lossless), expected);
+
+        // A count of bits finishing a frame that is not that frame's rest: the stretch stays.
+        std::string broken = codecA.substr(fromA * c.blockAlign) + codecB.substr(fromB * c.blockAlign);
+        size_t wrong = joint + 1;
+        while (wrong < joints.size() && (bitsAt(broken, wrong * c.blockAlign * 8 + 6, width) == 0 ||
+                                         bitsAt(broken, wrong * c.blockAlign * 8 + 6, width) + 1 >= room))
+            ++wrong;
+        ASSERT_LT(wrong, joints.size());
+        const uint32_t count = bitsAt(broken, wrong * c.blockAlign * 8 + 6, width) + 1;
+        for (unsigned k = 0; k < width; ++k) {
+            const size_t bit = wrong * c.blockAlign * 8 + 6 + k;
+            const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+            broken[bit / 8] = char(count >> (width - 1 - k) & 1 ? uint8_t(broken[bit / 8]) | mask
+                                                                 : uint8_t(broken[bit / 8]) & ~mask);
+        }
+        const std::string before = broken;
+        const std::vector<std::string> notes = wma::mendJoints(format, broken, joints);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("left as they are"), std::string::npos) << notes[0];
+        EXPECT_EQ(broken, before);
     }
 }
 

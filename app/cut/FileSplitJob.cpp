@@ -74,6 +74,18 @@ ToolCommand FileSplitJob::command(const QString &tool, const QString &file, cons
     return c;
 }
 
+QList<std::pair<QString, qint64>> FileSplitJob::outputs(const FileSplitModel::Plan &plan, const QString &output, qint64 bytes)
+{
+    if (plan.range)
+        return {{output, std::max<qint64>(0, std::min(plan.end, bytes) - plan.begin)}};
+    QList<std::pair<QString, qint64>> chunks;
+    if (plan.chunk <= 0)
+        return chunks;
+    for (qint64 at = 0, i = 0; at < bytes; at += plan.chunk, ++i)
+        chunks.append({output + QStringLiteral(".%1").arg(i, 3, 10, QLatin1Char('0')), std::min(plan.chunk, bytes - at)});
+    return chunks;
+}
+
 SaveJob::Outcome FileSplitJob::run(const FileSplitModel &model)
 {
     m_player.pause();
@@ -143,7 +155,6 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
     const QString first = plan.range ? output : output + QStringLiteral(".000");
     JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
     JobRunner::Plan p;
-    p.folder = folder + QLatin1Char('/');
     p.failureText = failureText();
     if (fromWindow)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
@@ -156,7 +167,25 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
                            }
                            return runner.runTool(c);
                        }});
-    p.resultCheck = [&] { return QFileInfo(first).isFile(); };
+    // Every chunk, or the one stretch, complete: a tool that ran out of room part way leaves
+    // short or missing chunks behind.
+    const qint64 bytes = QFileInfo(file).size();
+    const QList<std::pair<QString, qint64>> expected = outputs(plan, output, bytes);
+    p.resultCheck = [&] {
+        for (const auto &[path, size] : expected)
+            if (QFileInfo(path).size() != size || !QFileInfo(path).isFile())
+                return false;
+        return true;
+    };
+    // Chunks already written stay where they are (the user may want them); the message names them.
+    p.leftBehind = [&] {
+        QStringList left;
+        if (!plan.range)
+            for (const auto &item : expected)
+                if (QFileInfo::exists(item.first))
+                    left << item.first;
+        return left.isEmpty() ? QString() : QStringLiteral("已留下的分檔：") + crLf() + left.join(crLf());
+    };
     p.discardOnFailure = [&] {
         if (plan.range)
             QFile::remove(output);
@@ -256,7 +285,6 @@ SaveJob::Outcome FileJoinJob::execute(const QStringList &given, const QString &t
     c.displayText = QStringLiteral("cmd /C copy /B ") + shown.join(QLatin1Char('+')) + QLatin1Char(' ') + quoted(target);
     JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
     JobRunner::Plan p;
-    p.folder = folder + QLatin1Char('/');
     p.failureText = failureText();
     if (fromWindow)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;

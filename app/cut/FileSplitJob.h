@@ -7,6 +7,7 @@
 #include "cut/ToolCommand.h"
 #include "process/FileSplitModel.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,9 @@ public:
     static QString confirmationText(const QString &file, bool range);
     static QString failureText();
     // The chunk tool's command: `m SOURCE FOLDER/NAME -sC` or `c SOURCE TARGET -bBEGIN -eEND`.
+    // The files a split writes and the size each must have: the chunks output.000, .001 … of a
+    // file of `bytes` bytes, or the one stretch.
+    static QList<std::pair<QString, qint64>> outputs(const FileSplitModel::Plan &plan, const QString &output, qint64 bytes);
     static ToolCommand command(const QString &tool, const QString &file, const FileSplitModel::Plan &plan,
                                const QString &output);
 

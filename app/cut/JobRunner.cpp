@@ -1,13 +1,14 @@
 // JobRunner: the one loop every job runs through.
 #include "cut/JobRunner.h"
 
-#include "core/FileObject.h"
 #include "core/Prompter.h"
 #include "cut/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <stdlib.h>
 
 JobRunner::JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner)
     : m_prompter(prompter), m_runner(runner), m_busy(prompter, tools)
@@ -34,29 +35,62 @@ JobRunner::Step JobRunner::runTool(const ToolCommand &command, int highestGoodEx
     return checkStop();
 }
 
-void JobRunner::removeTemporaries(const Plan &plan) const
+JobRunner::~JobRunner()
 {
-    if (plan.keep.isEmpty()) {
-        const FileObject files;
-        for (const QString &pattern : plan.temporaries)
-            files.DeleteFile(plan.folder + pattern);
+    removeWorkFolder();
+}
+
+bool JobRunner::makeWorkFolder(const QString &parent)
+{
+    removeWorkFolder();
+    m_workParent = parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/');
+    // mkdtemp picks a name no file in the folder has and makes it with mode 0700.
+    QByteArray name = QFile::encodeName(m_workParent + QStringLiteral(".~trimvale-XXXXXX"));
+    if (::mkdtemp(name.data()) == nullptr)
+        return false;
+    m_work = QFile::decodeName(name) + QLatin1Char('/');
+    return true;
+}
+
+void JobRunner::removeWorkFolder()
+{
+    if (m_work.isEmpty())
         return;
-    }
-    // An input that happens to carry a temporary's name is the user's file, not ours.
-    QStringList kept;
-    for (const QString &path : plan.keep)
-        kept << QFileInfo(path).absoluteFilePath();
-    const QDir folder(plan.folder);
-    for (const QString &name : folder.entryList(plan.temporaries, QDir::Files | QDir::Hidden)) {
-        const QString path = folder.absoluteFilePath(name);
-        if (!kept.contains(path))
-            QFile::remove(path);
-    }
+    // Everything in the folder is the job's own: nothing else knows its name.
+    QDir(m_work).removeRecursively();
+    m_work.clear();
+}
+
+QString JobRunner::folderText(const QString &folder)
+{
+    return QStringLiteral("出現錯誤，無法在目標資料夾中寫入檔案！\r\n\r\n") + QDir::toNativeSeparators(folder)
+        + QStringLiteral("\r\n\r\n請確認這個資料夾存在，並且允許寫入。");
 }
 
 JobRunner::Outcome JobRunner::run(const Plan &plan)
 {
     m_enclosed = plan.enclosed;
+    if (!m_workParent.isEmpty() && m_work.isEmpty()) {
+        // Nothing was made, and nothing the user has is touched.
+        if (!m_enclosed)
+            m_prompter.message(folderText(m_workParent), QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
+                               Prompter::Icon::Critical);
+        return Outcome::Failed;
+    }
+    // The tools run in the job's own folder; the caller's folders come back at every ending.
+    const QString callerFolder = QDir::currentPath();
+    const QString callerToolFolder = m_runner.workingFolder();
+    if (!m_work.isEmpty()) {
+        QDir::setCurrent(m_work);
+        m_runner.setWorkingFolder(m_work);
+    }
+    const auto leaveWorkFolder = [&] {
+        if (m_work.isEmpty())
+            return;
+        QDir::setCurrent(callerFolder);
+        m_runner.setWorkingFolder(callerToolFolder);
+        removeWorkFolder();
+    };
     if (!m_enclosed)
         m_busy.buzySateShow(true, plan.busyOwner);
     Step step = Step::Next;
@@ -69,7 +103,7 @@ JobRunner::Outcome JobRunner::run(const Plan &plan)
     }
     if (step == Step::Next && stopPressed())
         step = Step::Stop;
-    removeTemporaries(plan);
+    leaveWorkFolder();
     if (step == Step::Next && plan.resultCheck && !plan.resultCheck())
         step = Step::Fail;
     if (step == Step::Stop) {
@@ -85,8 +119,9 @@ JobRunner::Outcome JobRunner::run(const Plan &plan)
         if (m_enclosed)
             return Outcome::Failed;
         m_busy.buzySateShow(false, plan.busyOwner);
-        m_prompter.message(plan.failureText, QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok,
-                           Prompter::Icon::Critical);
+        const QString left = plan.leftBehind ? plan.leftBehind() : QString();
+        m_prompter.message(left.isEmpty() ? plan.failureText : plan.failureText + QStringLiteral("\r\n\r\n") + left,
+                           QStringLiteral("錯誤訊息"), Prompter::Buttons::Ok, Prompter::Icon::Critical);
         return Outcome::Failed;
     }
     if (!m_enclosed)

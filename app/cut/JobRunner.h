@@ -32,15 +32,15 @@ public:
     struct Plan
     {
         std::vector<JobStep> steps;
-        QString folder;                // where the job's temporary files lie (trailing "/")
-        QStringList temporaries;       // wildcard names in folder, removed at every ending
-        QStringList keep;              // files the sweep of temporaries never removes (the inputs)
-        // After the steps, with the temporaries gone: false fails the job.
+        // After the steps, with the job's own folder gone: false fails the job.
         std::function<bool()> resultCheck;
         // What a failed, or a stopped, job made and must not leave behind.
         std::function<void()> discardOnFailure;
         std::function<void()> discardOnStop;
         QString failureText;           // the closing message of a failed job ("錯誤訊息")
+        // After a failure, when the job keeps what it finished: the lines that name it, added
+        // to the closing message (empty when nothing is left).
+        std::function<QString()> leftBehind;
         std::function<void()> onDone;  // after the busy dialog closed on a finished job
         // The window the job was started from: the busy dialog lies over it.
         Prompter::BusyOwner busyOwner = Prompter::BusyOwner::MainWindow;
@@ -51,6 +51,22 @@ public:
     };
 
     JobRunner(Prompter &prompter, ToolStore &tools, ToolRunner &runner);
+    ~JobRunner();
+    JobRunner(const JobRunner &) = delete;
+    JobRunner &operator=(const JobRunner &) = delete;
+
+    // The job's own folder, for every file it makes on its way (parts, lists, links, copies): a
+    // new folder inside `parent` (so results are renamed, not copied, into place) that nothing
+    // else uses, open to this user only. The tools run in it, so the bare names of their
+    // commands land there; every ending removes it with everything in it. A job therefore
+    // never removes files by a pattern, and never one it did not make, whatever the user's
+    // files are called. False when `parent` cannot take it; run() then fails the job at once
+    // with a message that names the folder.
+    bool makeWorkFolder(const QString &parent);
+    // `name` in the job's own folder (the folder itself, with its trailing "/", for "").
+    QString work(const QString &name = QString()) const { return m_work + name; }
+    // The message of a job whose target folder cannot be written.
+    static QString folderText(const QString &folder);
 
     Outcome run(const Plan &plan);
 
@@ -69,10 +85,12 @@ public:
     }
 
 private:
-    void removeTemporaries(const Plan &plan) const;
+    void removeWorkFolder();
 
     Prompter &m_prompter;
     ToolRunner &m_runner;
     BusyDialog m_busy;
     bool m_enclosed = false;   // the plan running is Plan::enclosed
+    QString m_work;            // the job's own folder (trailing "/"), empty when none
+    QString m_workParent;      // where makeWorkFolder was asked to make it
 };

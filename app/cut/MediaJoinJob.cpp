@@ -424,9 +424,7 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
 
     JobRunner jobs(m_engine.prompter(), m_engine.tools(), runner);
     JobRunner::Plan plan;
-    plan.folder = job.targetFolder;
-    plan.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
-    plan.keep = paths;
+    jobs.makeWorkFolder(job.targetFolder);
     plan.failureText = failureText();
     if (job.fromPlaylistWindow)
         plan.busyOwner = Prompter::BusyOwner::PlaylistWindow;
@@ -439,11 +437,9 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
             return JobRunner::Step::Fail;
         const FileObject files;
         if (job.plan.family == ToolFamily::WindowsMedia)
-            files.CreateTextFile(job.targetFolder + QStringLiteral("~tmpS.lst"), true, m_engine.tags().getWmvTagsPara(noTags));
+            files.CreateTextFile(jobs.work(QStringLiteral("~tmpS.lst")), true, m_engine.tags().getWmvTagsPara(noTags));
         if (job.plan.family == ToolFamily::ElementaryAudio)
-            files.CreateTextFile(job.targetFolder + QStringLiteral("~tmpS.lst"), true, paths.join(QStringLiteral("\r\n")));
-        if (job.plan.family == ToolFamily::Midi)
-            QFile::remove(job.targetFolder + QStringLiteral("~tmpCvt.mid"));
+            files.CreateTextFile(jobs.work(QStringLiteral("~tmpS.lst")), true, paths.join(QStringLiteral("\r\n")));
         removeTarget();
         if (QFileInfo::exists(job.target))
             return JobRunner::Step::Fail;
@@ -451,7 +447,7 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
         if (ran != JobRunner::Step::Next)
             return ran;
         if (job.plan.family == ToolFamily::Midi)
-            QFile::rename(job.targetFolder + QStringLiteral("~tmpCvt.mid"), job.target);
+            QFile::rename(jobs.work(QStringLiteral("~tmpCvt.mid")), job.target);
         if (!SaveExecution::isGood(job.target, wav))
             return JobRunner::Step::Fail;
         if (SaveExecution::decodable(job.plan.family, job.plan.ext)) {

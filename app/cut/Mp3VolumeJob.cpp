@@ -136,20 +136,20 @@ SaveJob::Outcome Mp3VolumeJob::adjust(const QString &file, int steps, bool inPla
 {
     Prompter &prompter = m_engine.prompter();
     const QString ext = FileObject().GetExtensionName(file);
-    const QString adjusted = inPlace ? file : saveas::temporaryBeside(QFileInfo(target).absolutePath(), ext, file);
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
     FileTimes times;
     const bool timesRead = keepDate && PathHelpers::getFileTimes(file, times);
     const bool installed = m_engine.tools().dealMyResource(3, false);
-    const ToolCommand c = command(m_engine.tools().secondTool(), steps, adjusted);
 
     JobRunner runner(prompter, m_engine.tools(), m_engine.runner());
     JobRunner::Plan p;
-    p.folder = folder + QLatin1Char('/');
-    p.temporaries = {QStringLiteral("~tmpCvt*.*")};
-    p.keep = {file};
+    // A new file is made as a copy in the job's own folder and renamed into place when done.
+    if (!inPlace)
+        runner.makeWorkFolder(folder);
+    const QString adjusted = inPlace ? file : runner.work(QStringLiteral("~tmpCvt.") + ext);
+    const ToolCommand c = command(m_engine.tools().secondTool(), steps, adjusted);
     p.failureText = failureText();
     if (askAfter)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;

@@ -12,7 +12,10 @@
 #include "cut/ToolStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -195,6 +198,11 @@ PlaylistBatchJob::Result PlaylistBatchJob::runEntry(const Entry &entry, SaveJob:
     ranges.clearMarks();
     if (!ranges.applyMarksText(entry.marks, length->units))
         return refuse(QStringLiteral("標記不在檔案的長度之內"));
+
+    // Said for the entry in plain words, not as a failed cut.
+    const QString into = QDir::cleanPath(QDir(folder).absolutePath());
+    if (::access(QFile::encodeName(into).constData(), W_OK | X_OK) != 0)
+        return refuse(QStringLiteral("無法寫入資料夾 ") + QDir::toNativeSeparators(into));
 
     CutEngine::SaveRequest request;
     request.mode = mode;

@@ -37,12 +37,6 @@ Chosen askTarget(Prompter &prompter, const Prompter::FileRequest &request, const
     return {SaveJob::Outcome::Done, target};
 }
 
-QString temporaryBeside(const QString &folder, const QString &ext, const QString &source)
-{
-    const QString made = folder + QStringLiteral("/~tmpCvt.") + ext;
-    return PathHelpers::sameFile(made, source) ? folder + QStringLiteral("/~tmpCvt1.") + ext : made;
-}
-
 bool giveTargetName(CutEngine &engine, const QString &made, const QString &target)
 {
     engine.closeRunFn(target);

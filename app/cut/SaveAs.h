@@ -30,10 +30,6 @@ struct Chosen
 };
 Chosen askTarget(Prompter &prompter, const Prompter::FileRequest &request, const QStringList &sources);
 
-// The temporary a copy is made under in folder: "~tmpCvt.<ext>", or "~tmpCvt1.<ext>" when the
-// source itself bears that name (the copy would otherwise remove it first).
-QString temporaryBeside(const QString &folder, const QString &ext, const QString &source);
-
 // The made file takes the target's name: the player lets go of the target, an existing target
 // goes. False when the rename fails.
 bool giveTargetName(CutEngine &engine, const QString &made, const QString &target);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -141,7 +143,7 @@ bool SaveExecution::isGood(const QString &path, bool wav)
 
 QString SaveExecution::inFolder(const QString &name) const
 {
-    return m_job.targetFolder + name;
+    return m_runner.work(name);
 }
 
 void SaveExecution::removeFile(const QString &path, bool release)
@@ -154,8 +156,7 @@ void SaveExecution::removeFile(const QString &path, bool release)
 JobRunner::Plan SaveExecution::plan()
 {
     JobRunner::Plan p;
-    p.folder = m_job.targetFolder;
-    p.temporaries = {QStringLiteral("~tmpS*.*"), QStringLiteral("~tmpCvt*.*")};
+    m_runner.makeWorkFolder(m_job.targetFolder);
     p.failureText = failureText(isWav(), m_job.failureVerb);
     if (m_job.fromPlaylistWindow)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
@@ -231,8 +232,8 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
         times.startSec = start;
         times.endSec = end;
     }
-    if (i == 0 && plan.family == ToolFamily::OggMedia)
-        linkCutterInput();
+    if (i == 0 && plan.family == ToolFamily::OggMedia && !linkCutterInput())
+        return Step::Fail;
     ToolCommand command = CutPlanner::cutCommand(m_plan, i, times);
     if (m_job.equalParts && plan.family == ToolFamily::WindowsMedia && !command.isEmpty()) {
         command.arguments.prepend(QStringLiteral("-istart"));
@@ -263,36 +264,40 @@ SaveExecution::Step SaveExecution::cutSegment(int i)
     }
     m_kept << keptSeconds(plan.family, plan.ext, times.startSec, times.endSec, plan.totalSeconds,
                           m_keys ? &*m_keys : nullptr);
-    // A container's length may run a little past where its streams end.
-    if (plan.totalSeconds > 0 && times.endSec >= plan.totalSeconds - 0.01)
+    // A container's length may run a little past where its streams end. The length a segment
+    // is given to the end with may come from another reading of the file (the player's, in
+    // hundredths), a few hundredths short of this one.
+    if (plan.totalSeconds > 0 && times.endSec >= plan.totalSeconds - 0.05)
         m_toEnd = true;
     return verify(inFolder(part), m_kept.last(), 1);
 }
 
-void SaveExecution::linkCutterInput()
+bool SaveExecution::linkCutterInput()
 {
-    // The cutter writes its part beside the file it reads; reading through a link in the
-    // target folder keeps that part out of the source's folder (which may be read-only, or
-    // hold a file of that name).
+    // The cutter writes its part beside the file it reads: it reads the source through a name
+    // in the job's own folder, so that part lands there too and never beside the source (whose
+    // folder may be read-only, or hold a file of that name). A symbolic link where the file
+    // system has them, else a hard link, else a copy.
     const QString link = inFolder(CutPlanner::oggCutterLink());
-    QFile::remove(link);
-    if (QFile::link(m_plan.file, link))
-        m_plan.cutterInput = link;
+    const QByteArray source = QFile::encodeName(QFileInfo(m_plan.file).absoluteFilePath());
+    if (!QFile::link(m_plan.file, link) && ::link(source.constData(), QFile::encodeName(link).constData()) != 0
+        && !QFile::copy(m_plan.file, link))
+        return false;
+    m_plan.cutterInput = link;
+    return true;
 }
 
 void SaveExecution::takeCutterOutput(const QString &part)
 {
-    const QString made = QFileInfo(m_plan.oggInput()).absolutePath() + QLatin1Char('/')
-        + CutPlanner::oggCutterOutput(m_plan.oggInput());
+    const QString made = inFolder(CutPlanner::oggCutterOutput(m_plan.oggInput()));
     QFile::remove(inFolder(part));
-    if (!QFile::rename(made, inFolder(part)) && QFile::copy(made, inFolder(part)))
-        QFile::remove(made);
+    QFile::rename(made, inFolder(part));
 }
 
 SaveExecution::Step SaveExecution::finishSplit()
 {
     for (int i = 0; i < m_job.n; ++i) {
-        const QString result = inFolder(CutPlanner::resultName(i, m_job.plan.ext));
+        const QString result = m_job.targetFolder + CutPlanner::resultName(i, m_job.plan.ext);
         removeFile(result, true);
         QFile::rename(inFolder(m_parts[i]), result);
         if (!QFileInfo::exists(result))
@@ -308,7 +313,6 @@ SaveExecution::Step SaveExecution::finishTrim()
 {
     const CutPlanner::Job &plan = m_job.plan;
     removeFile(m_job.target, true);
-    FileObject().DeleteFile(inFolder(QStringLiteral("~tmpCvt*.*")));
     if (m_job.n == 1) {
         QFile::rename(inFolder(m_parts[0]), m_job.target);
     } else {

@@ -11,8 +11,8 @@
 
 class CutEngine;
 
-// Every ending removes the temporary parts ("~tmpS*.*") and lists ("~tmpCvt*.*") from the
-// target folder and closes the busy dialog. A failure also removes an incomplete trim target and
+// The parts and lists are made in the job's own folder inside the target folder (the tools run
+// there); every ending removes that folder and closes the busy dialog. A failure also removes an incomplete trim target and
 // shows the failure message; a stop ends the running tool, skips the remaining steps, removes
 // what the job made and says "你已經中止程序！".
 class SaveExecution
@@ -56,7 +56,8 @@ private:
     Step finishTrim();
     // Runs the checker on a part or result; Fail when it is not what was marked.
     Step verify(const QString &path, double expected, int pieces);
-    void linkCutterInput();
+    // False when the source can be neither linked nor copied into the job's own folder.
+    bool linkCutterInput();
     void takeCutterOutput(const QString &part);
     void removeFile(const QString &path, bool release);
     QString inFolder(const QString &name) const;

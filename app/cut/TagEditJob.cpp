@@ -213,8 +213,6 @@ SaveJob::Outcome TagEditJob::write(TagFamily family, const QString &file, bool i
     const QString folder = QFileInfo(target).absolutePath();
     // The tagged file is made under a temporary name and only then given the target's name, so a
     // failed or stopped run never leaves a half-written target.
-    const QString made = saveas::temporaryBeside(folder, files.GetExtensionName(target), file);
-    const QString list = folder + QStringLiteral("/~tmpCvt.lst");
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
     FileTimes times;
@@ -223,9 +221,12 @@ SaveJob::Outcome TagEditJob::write(TagFamily family, const QString &file, bool i
 
     JobRunner runner(prompter, m_engine.tools(), m_engine.runner());
     JobRunner::Plan p;
-    p.folder = folder + QLatin1Char('/');
-    p.temporaries = {QStringLiteral("~tmpCvt*.*")};
-    p.keep = {file};
+    // MP3 tags are written into the file itself; everything else is made in the job's own folder
+    // and renamed into place when done.
+    if (!inPlace || family != TagFamily::Mp3)
+        runner.makeWorkFolder(folder);
+    const QString made = runner.work(QStringLiteral("~tmpCvt.") + files.GetExtensionName(target));
+    const QString list = runner.work(QStringLiteral("~tmpCvt.lst"));
     p.failureText = failureText();
     p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
     p.steps.push_back({writingBusyText(), [&]() {

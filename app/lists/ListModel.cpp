@@ -58,6 +58,12 @@ void ListModel::addToList(const QString &entry, bool insertAfterSelection, bool 
 {
     if (entry.isEmpty())
         return;
+    const QString path = LineFormat::splitEntryText(entry).path;
+    if (path.contains(QLatin1Char('\t')) || path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n'))) {
+        if (m_refusalNotice)
+            m_refusalNotice(unlistableText(path));
+        return;
+    }
     ListBox &b = box(m_target);
     const QString line = isPlaylist(m_target)
         ? LineFormat::formatListLine(entry, m_lineFormat)
@@ -73,6 +79,14 @@ void ListModel::addToList(const QString &entry, bool insertAfterSelection, bool 
         setListColumns(m_target);
         b.topIndex = at;
     }
+}
+
+QString ListModel::unlistableText(const QString &path)
+{
+    QString shown = path;
+    shown.replace(QLatin1Char('\t'), QStringLiteral("\\t")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QStringLiteral("這個檔案的名稱含有定位字元或換行字元，無法存入清單：\r\n\r\n") + shown;
 }
 
 void ListModel::addAsUser(const QString &entry, bool finishBatch)

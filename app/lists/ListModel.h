@@ -56,12 +56,18 @@ public:
     void mnuPlaySetting_Click(int index) { playMode = index; }
 
     // Adds one entry to the target list (marks dropped for a join list), after the selection
-    // or at the end; the new line is selected.
+    // or at the end; the new line is selected. A path holding a tab or a line break cannot be
+    // one line of a list file: it is not added, and the refusal notice gets the message.
     void addToList(const QString &entry, bool insertAfterSelection, bool finishBatch);
     // addToList as a person adds: after the selection unless add-at-end is set.
     void addAsUser(const QString &entry, bool finishBatch);
     // Shows the list's page and adds the entry as the user, finishing the batch.
     void mnToList(int list, const QString &entry);
+
+    // Where refusals of entries are told (the window shows them as a message).
+    void setRefusalNotice(std::function<void(const QString &)> notice) { m_refusalNotice = std::move(notice); }
+    // The message of an entry whose path cannot stand in a list file.
+    static QString unlistableText(const QString &path);
 
     void removeSelected();
     // Asks first; true when the list was cleared.
@@ -103,4 +109,5 @@ private:
     int m_target = 0;
     QRandomGenerator m_random;
     std::function<int(const QString &)> m_measure;
+    std::function<void(const QString &)> m_refusalNotice;
 };

@@ -1,6 +1,8 @@
 // frmList: the window frame — strips, page changes, hint line, menus, keys, settings and the
 // playlist port the main window's playback calls.
 #include "frmList.h"
+
+#include "core/Prompter.h"
 #include "pages/FileSplitPage.h"
 #include "pages/MediaSplitPage.h"
 #include "pages/Mp3VolumePage.h"
@@ -66,6 +68,9 @@ frmList::frmList(ListModel &model, ListHost &host, Prompter &prompter, QWidget *
     , m_tempFolder(QDir::tempPath() + QLatin1Char('/'))
 {
     setObjectName(QStringLiteral("frmList"));
+    m_model.setRefusalNotice([this](const QString &text) {
+        m_prompter.message(text, QStringLiteral("注意事項"), Prompter::Buttons::Ok, Prompter::Icon::Warning);
+    });
     setWindowTitle(windowCaption());
     // The main window owns the program's end: this window never keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);

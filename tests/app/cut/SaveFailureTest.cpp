@@ -4,6 +4,7 @@
 #include "SaveFixture.h"
 
 #include "core/MediaCatalogue.h"
+#include "cut/JobRunner.h"
 #include "cut/SaveExecution.h"
 #include "process/Id3v1.h"
 #include "wav_writer.h"
@@ -105,7 +106,8 @@ TEST_F(SaveFailureTest, ToolFailuresEndInTheFailureMessage)
         + QByteArray::fromHex("00903c4060803c00");
     QByteArray noiseOgg = QByteArray("OggS") + QByteArray(200000, '\x33');
     const QList<Case> cases = {
-        {"unwritable folder", {}, QStringLiteral("/proc/t.mp3"), kFailure},
+        // The message names the folder instead of blaming the file.
+        {"unwritable folder", {}, QStringLiteral("/proc/t.mp3"), JobRunner::folderText(QStringLiteral("/proc/"))},
         {"corrupt.mp3", QByteArray(200000, '\x5a'), {}, kFailure},
         {"compressed.wav", QByteArray::fromStdString(testsupport::canonicalWav(adpcm, testsupport::patternBytes(400000, 3))), {}, kWavFailure},
         {"no family.mpv", QByteArray(5000, '\1'), {}, kFailure},

@@ -9,6 +9,7 @@
 #include "SaveFixture.h"
 #include "midi_writer.h"
 
+#include "cut/JobRunner.h"
 #include "cut/SaveExecution.h"
 #include "process/Id3v1.h"
 #include "media_probe.h"
@@ -16,6 +17,7 @@
 #include "run_process.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +29,8 @@
 #include <cmath>
 #include <cerrno>
 #include <csignal>
+
+#include <unistd.h>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -510,7 +514,7 @@ TEST_F(CutterTest, FailuresExitOneWithTheirMessageAndLeaveNothing)
          source, {}, QStringLiteral("exists (use --force to replace it)")},
         {"an unwritable target folder",
          {QStringLiteral("-o"), QStringLiteral("/proc/t.mp3"), source, QStringLiteral("1-2"), QStringLiteral("3-4")},
-         source, QStringLiteral("/proc/t.mp3"), messageLines(SaveExecution::failureText(false))},
+         source, QStringLiteral("/proc/t.mp3"), messageLines(JobRunner::folderText(QStringLiteral("/proc/")))},
         {"a corrupt file the player cannot open", {QStringLiteral("-o"), t, corrupt, QStringLiteral("1-2")},
          corrupt, t, QStringLiteral("the player cannot open this file")},
         {"a compressed WAV the tool refuses",
@@ -741,8 +745,11 @@ TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
     while (!err.contains("cutting") && p.state() == QProcess::Running && p.waitForReadyRead(60000))
         err += p.readAllStandardError();
     ASSERT_TRUE(err.contains("cutting")) << err.toStdString();
-    EXPECT_TRUE(QFileInfo(outFolder + CutPlanner::partName(0, QStringLiteral("mp3"))).size() > 0)
-        << "the first part is being written in the target's folder";
+    // The part is written in the job's own folder inside the target's folder.
+    const QStringList work = QDir(outFolder).entryList({QStringLiteral(".~trimvale-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(work.size(), 1) << "the job's own folder is in the target's folder";
+    EXPECT_TRUE(QFileInfo(outFolder + work[0] + QLatin1Char('/') + CutPlanner::partName(0, QStringLiteral("mp3"))).size() > 0)
+        << "the first part is being written in the job's own folder";
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(60000));
     err += p.readAllStandardError();
@@ -996,5 +1003,250 @@ TEST_F(CutterTest, ReadTagsPrintsTheId3v2TagAndTheRecordForWhatItLacks)
         const CutRun r = run({QStringLiteral("--read-tags"), file});
         EXPECT_EQ(r.exit, 0) << c.name << r.err.toStdString();
         EXPECT_EQ(nonEmptyLines(r.out), c.lines) << c.name << "\n" << r.out.toStdString();
+    }
+}
+
+namespace {
+
+// A source of every family the cutter handles, written to `path`: the tone fixture for the
+// ffmpeg-made kinds, the Ogg Media fixture, a MIDI file. False when it cannot be made.
+bool makeFamilySource(const QString &ext, const QString &made, const QString &path)
+{
+    if (ext == QLatin1String("ogm"))
+        return testsupport::runProcess(TRIMVALE_BIN_DIR "/ogmfixture", {"-o", path.toStdString(), "video:frames=450,key=25",
+                                                                         "vorbis:seconds=18,channels=1"})
+                   .exitCode
+            == 0;
+    if (ext == QLatin1String("mid")) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(sixSeconds()) > 0;
+    }
+    return QFile::copy(made, path);
+}
+
+} // namespace
+
+TEST_F(CutterTest, EveryJobLeavesFilesNamedLikeItsOwnAlone)
+{
+    // Source and target in one folder that also holds a user's files named like everything
+    // the jobs make on their way; the sources themselves carry such names too.
+    const QString folder = outFolder + QStringLiteral("同 一 夾/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList userNames = {QStringLiteral("~tmpS001.mp3"), QStringLiteral("~tmpS002.mpg"), QStringLiteral("~tmpS003.wav"),
+                                   QStringLiteral("~tmpS.lst"), QStringLiteral("~tmpSketch.txt"), QStringLiteral("~tmpCvt.mp3"),
+                                   QStringLiteral("~tmpCvt1.mp3"), QStringLiteral("~tmpCvt.lst"), QStringLiteral("~tmpCvt-notes.mp3"),
+                                   QStringLiteral("~tmpSrc.ogm"), QStringLiteral("~tmpSrc - Part 1.ogm"),
+                                   QStringLiteral("~~tmp1.txt"), QStringLiteral(".~t.mpg.77.part"), QStringLiteral("~tmpS001.ogg")};
+    struct Family
+    {
+        const char *ext;
+        const char *sourceName;   // a name like one the jobs use
+        const char *otherName;    // the second input of the join
+        QStringList segments;
+    };
+    const QList<Family> families = {
+        {"mp3", "~tmpS002.mp3", "~tmpCvt.wav.mp3", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"ogg", "~tmpS002.ogg", "~tmpCvt2.ogg", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"wav", "~tmpSong.wav", "~tmpCvt.wav", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"mpg", "~tmpS001.mpg", "~tmpCvt.mpg", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"wmv", "~tmpS001.wmv", "~tmpCvt.wmv", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"rm", "~tmpS001.rm", "~tmpCvt.rm", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"ogm", "~tmpSrc - Part 2.ogm", "~tmpS009.ogm", {QStringLiteral("7-10"), QStringLiteral("1-4")}},
+        {"mid", "~tmpCvt.mid", "~tmpS001.mid", {QStringLiteral("3-4"), QStringLiteral("1-2")}},
+    };
+    QMap<QString, QByteArray> userFiles;
+    for (const QString &name : userNames) {
+        const QByteArray content = "a user's own file named " + name.toUtf8();
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        userFiles.insert(folder + name, content);
+    }
+    for (const Family &family : families) {
+        const QString ext = QLatin1String(family.ext);
+        SCOPED_TRACE(ext.toStdString());
+        const bool generated = ext == QLatin1String("ogm") || ext == QLatin1String("mid");
+        if (!generated) {
+            ASSERT_TRUE(makeSource(ext)) << "ffmpeg could not make the fixture";
+        }
+        const QString sourceHere = folder + QLatin1String(family.sourceName);
+        const QString other = folder + QLatin1String(family.otherName);
+        ASSERT_TRUE(makeFamilySource(ext, source, sourceHere));
+        ASSERT_TRUE(QFile::copy(sourceHere, other));
+        QMap<QString, QByteArray> untouched = userFiles;
+        untouched.insert(sourceHere, bytes(sourceHere));
+        untouched.insert(other, bytes(other));
+
+        QList<QStringList> jobs = {
+            QStringList{QStringLiteral("-o"), folder + QStringLiteral("t.") + ext, sourceHere} + family.segments,
+            QStringList{QStringLiteral("--split"), folder, sourceHere} + family.segments,
+            {QStringLiteral("--parts"), QStringLiteral("2"), QStringLiteral("--split"), folder, sourceHere},
+            {QStringLiteral("--join"), QStringLiteral("-f"), QStringLiteral("-o"), folder + QStringLiteral("j.") + ext, sourceHere, other},
+        };
+        if (ext == QLatin1String("mp3")) {
+            jobs << QStringList{QStringLiteral("--gain"), QStringLiteral("1"), QStringLiteral("-o"), folder + QStringLiteral("g.mp3"),
+                                sourceHere}
+                 << QStringList{QStringLiteral("--tags"), QStringLiteral("--title"), QStringLiteral("題"), QStringLiteral("-f"),
+                                QStringLiteral("-o"), folder + QStringLiteral("t.mp3"), sourceHere, QStringLiteral("1-4")};
+            const QString list = folder + QStringLiteral("~tmpS.plt");
+            writePlaylist(list, {markedEntry(sourceHere, {{1, 4}}, root.path())});
+            untouched.insert(list, bytes(list));
+            jobs << QStringList{QStringLiteral("--playlist"), list, QStringLiteral("--into"), folder};
+        }
+        for (const QStringList &job : jobs) {
+            SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
+            const CutRun r = run(QStringList{QStringLiteral("-q")} + job);
+            EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+            for (auto it = untouched.cbegin(); it != untouched.cend(); ++it)
+                EXPECT_EQ(bytes(it.key()), it.value()) << it.key().toStdString() << " was changed or removed";
+            const QStringList work = QDir(folder).entryList({QStringLiteral(".~trimvale-*")},
+                                                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(work.isEmpty()) << work.join(' ').toStdString();
+        }
+        // The results of this family go; the user's files and the sources stay for the next.
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (!userFiles.contains(folder + name))
+                QFile::remove(folder + name);
+    }
+}
+
+namespace {
+
+// The jobs of one family that write files, with sources made for it in `media`: a trim of two
+// segments, a split, equal parts and a join; MP3 adds a volume change into a new file, a
+// trim with tags and a playlist batch. Targets go to `folder`.
+struct FamilyJobs
+{
+    QStringList sources;             // what must stay as it was
+    QList<QStringList> jobs;
+};
+
+FamilyJobs jobsOf(const QString &ext, const QString &source, const QString &other, const QString &folder,
+                  const QString &work)
+{
+    const QStringList segments = ext == QLatin1String("mid") ? QStringList{QStringLiteral("3-4"), QStringLiteral("1-2")}
+                                                             : QStringList{QStringLiteral("7-10"), QStringLiteral("1-4")};
+    FamilyJobs f;
+    f.sources = {source, other};
+    f.jobs = {
+        QStringList{QStringLiteral("-o"), folder + QStringLiteral("t.") + ext, source} + segments,
+        QStringList{QStringLiteral("--split"), folder, source} + segments,
+        {QStringLiteral("--parts"), QStringLiteral("2"), QStringLiteral("--split"), folder, source},
+        {QStringLiteral("--join"), QStringLiteral("-o"), folder + QStringLiteral("j.") + ext, source, other},
+    };
+    if (ext == QLatin1String("mp3")) {
+        f.jobs << QStringList{QStringLiteral("--gain"), QStringLiteral("1"), QStringLiteral("-o"), folder + QStringLiteral("g.mp3"), source}
+               << QStringList{QStringLiteral("--tags"), QStringLiteral("--title"), QStringLiteral("題"), QStringLiteral("-o"),
+                              folder + QStringLiteral("tg.mp3"), source, QStringLiteral("1-4")};
+        const QString list = QFileInfo(source).absolutePath() + QStringLiteral("/清單.plt");
+        writePlaylist(list, {markedEntry(source, {{1, 4}}, work)});
+        f.sources << list;
+        f.jobs << QStringList{QStringLiteral("--playlist"), list, QStringLiteral("--into"), folder};
+    }
+    return f;
+}
+
+// A folder no one can write: a read-only tmpfs mounted over it where this process may mount
+// (root writes anywhere else), else its permissions. False when neither holds.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        if (::geteuid() == 0) {
+            m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                    QStringLiteral("ro,size=64k"), QStringLiteral("tmpfs"), folder})
+                == 0;
+            m_readOnly = m_mounted;
+        } else {
+            m_readOnly = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+        else
+            QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool readOnly() const { return m_readOnly; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    bool m_readOnly = false;
+};
+
+} // namespace
+
+TEST_F(CutterTest, EveryJobIntoAReadOnlyFolderFailsAndSaysWhy)
+{
+    const QString folder = outFolder + QStringLiteral("唯 讀/");
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder can be had here";
+    for (const char *family : {"mp3", "ogg", "wav", "mpg", "wmv", "rm", "ogm", "mid"}) {
+        const QString ext = QLatin1String(family);
+        SCOPED_TRACE(ext.toStdString());
+        const QString made = mediaFolder + QStringLiteral("源.") + ext;
+        const QString other = mediaFolder + QStringLiteral("另.") + ext;
+        if (ext != QLatin1String("ogm") && ext != QLatin1String("mid")) {
+            ASSERT_TRUE(makeSource(ext));
+        }
+        ASSERT_TRUE(makeFamilySource(ext, source, made));
+        ASSERT_TRUE(QFile::copy(made, other));
+        const FamilyJobs f = jobsOf(ext, made, other, folder, root.path());
+        QList<QByteArray> before;
+        for (const QString &s : f.sources)
+            before << bytes(s);
+        for (const QStringList &job : f.jobs) {
+            SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
+            const CutRun r = run(job);
+            EXPECT_EQ(r.exit, 1);
+            // It says the folder cannot be written, not something about the file's format.
+            EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(folder.chopped(1)))) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("壓縮"))) << r.err.toStdString();
+            for (int i = 0; i < f.sources.size(); ++i)
+                EXPECT_EQ(bytes(f.sources[i]), before[i]) << f.sources[i].toStdString();
+            EXPECT_TRUE(filesIn(folder).isEmpty()) << filesIn(folder).join(' ').toStdString();
+            expectNothingLeft(mediaFolder);
+        }
+        for (const QString &s : f.sources)
+            QFile::remove(s);
+    }
+}
+
+TEST_F(CutterTest, EveryJobOnAFullDiskFailsWithNothingHalfWritten)
+{
+    for (const char *family : {"mp3", "ogg", "wav", "mpg", "wmv", "rm", "ogm"}) {
+        const QString ext = QLatin1String(family);
+        SCOPED_TRACE(ext.toStdString());
+        const QString made = mediaFolder + QStringLiteral("源.") + ext;
+        const QString other = mediaFolder + QStringLiteral("另.") + ext;
+        if (ext != QLatin1String("ogm")) {
+            ASSERT_TRUE(makeSource(ext));
+        }
+        ASSERT_TRUE(makeFamilySource(ext, source, made));
+        ASSERT_TRUE(QFile::copy(made, other));
+        const QString folder = outFolder + QStringLiteral("滿 ") + ext + QLatin1Char('/');
+        const FamilyJobs f = jobsOf(ext, made, other, folder, root.path());
+        QList<QByteArray> before;
+        for (const QString &s : f.sources)
+            before << bytes(s);
+        for (const QStringList &job : f.jobs) {
+            SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
+            // Room for a quarter of the source: every job here writes more than that.
+            const FullFolder full(folder, std::max<qint64>(4096, QFileInfo(made).size() / 4 / 4096 * 4096));
+            const auto [program, args] = full.command(job);
+            const CutRun r = run(args, program);
+            EXPECT_EQ(r.exit, 1) << (full.mounted() ? "tmpfs " : "file-size limit ") << r.err.toStdString();
+            for (int i = 0; i < f.sources.size(); ++i)
+                EXPECT_EQ(bytes(f.sources[i]), before[i]) << f.sources[i].toStdString();
+            EXPECT_TRUE(filesIn(folder).isEmpty()) << filesIn(folder).join(' ').toStdString();
+            expectNothingLeft(mediaFolder);
+        }
+        for (const QString &s : f.sources)
+            QFile::remove(s);
     }
 }

@@ -53,6 +53,24 @@ TEST_F(ListModelTest, AddingAfterTheSelectionOrAtTheEnd)
     EXPECT_EQ(entries().size(), 4);
 }
 
+TEST_F(ListModelTest, APathThatCannotBeOneLineOfAListFileIsRefusedWithAMessage)
+{
+    QStringList told;
+    model.setRefusalNotice([&](const QString &text) { told << text; });
+    fill({u("/m/a.mp3")});
+    // Each would split into columns or lines of the list file and come back as other entries.
+    for (const QString &bad : {u("/m/a\tb.mp3"), u("/m/c\nd.mp3∥1-2"), u("/m/e\r.mp3")}) {
+        SCOPED_TRACE(bad.toStdString());
+        told.clear();
+        model.addAsUser(bad, true);
+        EXPECT_EQ(entries(), QStringList{u("/m/a.mp3")});
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(u("這個檔案的名稱含有定位字元或換行字元"))) << told[0].toStdString();
+    }
+    model.mnToList(ListModel::MediaJoinList, u("/m/x\ty.mpg"));
+    EXPECT_TRUE(model.box(ListModel::MediaJoinList).lines.isEmpty());
+}
+
 TEST_F(ListModelTest, JoinListsKeepPathsOnly)
 {
     model.mnToList(ListModel::MediaJoinList, u("/m/a.mpg∥10-20"));

@@ -182,7 +182,7 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
         QStringList left;
         if (!plan.range)
             for (const auto &item : expected)
-                if (QFileInfo::exists(item.first))
+                if (QFileInfo(item.first).isFile())
                     left << item.first;
         return left.isEmpty() ? QString() : QStringLiteral("已留下的分檔：") + crLf() + left.join(crLf());
     };

@@ -61,6 +61,25 @@ TEST_F(FileSplitJoinTest, EqualChunksJoinBackToTheSameBytes)
     EXPECT_EQ(bytes(joined), bytes(source));
 }
 
+TEST_F(FileSplitJoinTest, AChunkThatCannotBeWrittenFailsTheSplitNamingTheChunksLeft)
+{
+    // A folder stands where the second chunk goes: the tool stops there, the first chunk stays.
+    const QString name = outFolder + QFileInfo(source).fileName();
+    ASSERT_TRUE(QDir().mkpath(name + QStringLiteral(".001")));
+    FileSplitJob split(*engine, player);
+    FileSplitModel model;
+    model.setPath(source);
+    model.equal[0] = QStringLiteral("3");
+    prompter.answers = {Prompter::Answer::Ok};
+    prompter.folderAnswers = {outFolder};
+    EXPECT_EQ(split.run(model), SaveJob::Outcome::Failed);
+    EXPECT_EQ(prompter.shown.last().text.toStdString(), (FileSplitJob::failureText() + QStringLiteral("\r\n\r\n已留下的分檔：\r\n") + name
+                                              + QStringLiteral(".000")).toStdString());
+    EXPECT_EQ(QFileInfo(name + QStringLiteral(".000")).size(), 3334);
+    QFile::remove(name + QStringLiteral(".000"));
+    QDir().rmdir(name + QStringLiteral(".001"));
+}
+
 TEST_F(FileSplitJoinTest, ARangeUnderAChosenNameAndTheRefusals)
 {
     FileSplitJob split(*engine, player);

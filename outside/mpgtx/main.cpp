@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mpeg_remux.h"
+#include "tool_process.h"
 #include "mpgtx_range.h"
 #include "time_text.h"
 
@@ -24,12 +25,14 @@ int finish(const std::string& why) {
     if (why.empty())
         return 0;
     std::fprintf(stderr, "trimvale-mpgtx: %s\n", why.c_str());
-    return 1;
+    return outside::stopSignal() ? 128 + outside::stopSignal() : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A stop ends the job through its error path, which removes the unfinished output.
+    outside::catchStopSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string output;
     std::size_t outputAt = args.size();

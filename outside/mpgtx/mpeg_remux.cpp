@@ -1,6 +1,8 @@
 // Cuts and joins of MPEG streams by packet copy through libavformat.
 #include "mpeg_remux.h"
 
+#include "tool_process.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -103,6 +105,10 @@ int64_t ticks(double s, AVRational tb) { return static_cast<int64_t>(std::llroun
 const char* const kReadsOutOfOrder = "the written stream reads back out of order";
 const char* const kReadsUnknown = "the written stream reads back as data of no known kind";
 
+// What a job stopped by SIGTERM, SIGINT or SIGHUP answers: it returns through its callers, whose
+// outputs remove their private files on the way.
+const char* const kStopped = "stopped by a signal: nothing written";
+
 // How `path`, a program stream just written, reads back: empty when every stream reads with
 // rising decode times, is known for what it holds, and pictures were written (`pictures`) are
 // pictures again. FFmpeg's program stream reader can mistime an AC3 frame whose header the
@@ -118,6 +124,8 @@ std::string readBack(const std::string& path, bool pictures) {
         return "out of memory";
     std::map<int, int64_t> last;
     while (av_read_frame(input.get(), pkt.get()) >= 0) {
+        if (outside::stopSignal())
+            return kStopped;
         if (pkt->dts != AV_NOPTS_VALUE) {
             auto it = last.find(pkt->stream_index);
             if (it != last.end() && pkt->dts <= it->second)
@@ -321,6 +329,8 @@ std::string surveyFile(const std::string& path, Survey& s, std::optional<double>
         return "out of memory";
     for (;;) {
         int e = av_read_frame(ic, pkt.get());
+        if (outside::stopSignal())
+            return kStopped;
         if (e == AVERROR_EOF)
             break;
         if (e < 0)
@@ -549,6 +559,8 @@ static std::string cutOnce(const std::string& source, double start, std::optiona
     std::map<int, int64_t> lastDts;
     for (;;) {
         int e = av_read_frame(ic.get(), pkt.get());
+        if (outside::stopSignal())
+            return kStopped;
         if (e == AVERROR_EOF)
             break;
         if (e < 0)
@@ -667,6 +679,8 @@ static std::string joinOnce(const std::vector<std::string>& inputs, const std::s
         double fileEnd = 0;
         for (;;) {
             int e = av_read_frame(ic.get(), pkt.get());
+            if (outside::stopSignal())
+                return kStopped;
             if (e == AVERROR_EOF)
                 break;
             if (e < 0)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -56,10 +57,15 @@ QString refusal(const Segment &s, double totalSeconds)
     return {};
 }
 
-// Whole units of 10^-decimals seconds, cut down.
-qint64 cutUnits(double seconds, qint64 scale)
+// Whole units of 10^-decimals seconds, cut down. The slack lifts a time a hair below a unit to
+// that unit, but never from within limit (the file's length) to past it: a segment that ends at
+// the file's end a hair below a unit is written inside the file.
+qint64 cutUnits(double seconds, qint64 scale, double limit = std::numeric_limits<double>::infinity())
 {
-    return qint64(std::floor(std::max(seconds, 0.0) * double(scale) + kCutSlack));
+    qint64 units = qint64(std::floor(std::max(seconds, 0.0) * double(scale) + kCutSlack));
+    if (units > 0 && seconds <= limit && double(units) / double(scale) > limit)
+        --units;
+    return units;
 }
 
 QString decimalText(qint64 units, int decimals)
@@ -73,12 +79,12 @@ QString decimalText(qint64 units, int decimals)
     return text;
 }
 
-QString cutDown(double seconds, int decimals)
+QString cutDown(double seconds, int decimals, double limit = std::numeric_limits<double>::infinity())
 {
     qint64 scale = 1;
     for (int i = 0; i < decimals; ++i)
         scale *= 10;
-    return decimalText(cutUnits(seconds, scale), decimals);
+    return decimalText(cutUnits(seconds, scale, limit), decimals);
 }
 
 // Rounded up instead: an EDL skip that runs to the file's end must leave nothing after it.
@@ -184,11 +190,12 @@ QString exportCue(const QList<Segment> &segments, const QString &mediaName)
     return text;
 }
 
-QString exportLabels(const QList<Segment> &segments)
+QString exportLabels(const QList<Segment> &segments, double totalSeconds)
 {
     QString text;
     for (int i = 0; i < segments.size(); ++i)
-        text += cutDown(segments.at(i).start, 6) + QLatin1Char('\t') + cutDown(segments.at(i).end, 6)
+        text += cutDown(segments.at(i).start, 6, totalSeconds) + QLatin1Char('\t')
+            + cutDown(segments.at(i).end, 6, totalSeconds)
             + QLatin1Char('\t') + labelOf(segments, i) + QLatin1Char('\n');
     return text;
 }
@@ -213,11 +220,12 @@ QString exportEdl(const QList<Segment> &segments, double totalSeconds)
     return text;
 }
 
-QString exportCsv(const QList<Segment> &segments)
+QString exportCsv(const QList<Segment> &segments, double totalSeconds)
 {
     QString text = QStringLiteral("start,end,label\n");
     for (int i = 0; i < segments.size(); ++i)
-        text += cutDown(segments.at(i).start, 3) + QLatin1Char(',') + cutDown(segments.at(i).end, 3) + QLatin1Char(',')
+        text += cutDown(segments.at(i).start, 3, totalSeconds) + QLatin1Char(',')
+            + cutDown(segments.at(i).end, 3, totalSeconds) + QLatin1Char(',')
             + csvField(labelOf(segments, i)) + QLatin1Char('\n');
     return text;
 }
@@ -582,6 +590,12 @@ QString SegmentExchange::importFilter()
 
 std::optional<double> SegmentExchange::parseTime(const QString &text)
 {
+    // A clock time is two or three fields of digits with a fraction in the seconds only: a sign,
+    // an exponent, a fraction of a minute or a fourth field makes no time (the clock reader
+    // alone would take "1:-5" as 55 seconds and "1:2:3:4" as 223384 seconds).
+    static const QRegularExpression clock(QStringLiteral("^\\s*(?:[0-9]+:){1,2}[0-9]+(?:\\.[0-9]+)?\\s*$"));
+    if (text.contains(QLatin1Char(':')) && !clock.match(text).hasMatch())
+        return std::nullopt;
     bool ok = false;
     const double seconds = text.contains(QLatin1Char(':')) ? TimeText::parseSeconds(text, &ok) : text.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds < 0)
@@ -609,11 +623,11 @@ QString SegmentExchange::exportText(Form form, const QList<Segment> &segments, d
     case Form::Cue:
         return exportCue(segments, mediaName);
     case Form::Labels:
-        return exportLabels(segments);
+        return exportLabels(segments, totalSeconds);
     case Form::Edl:
         return exportEdl(segments, totalSeconds);
     case Form::Csv:
-        return exportCsv(segments);
+        return exportCsv(segments, totalSeconds);
     case Form::Chapters:
         return exportChapters(segments, totalSeconds);
     case Form::Ranges:
@@ -621,7 +635,7 @@ QString SegmentExchange::exportText(Form form, const QList<Segment> &segments, d
     }
     QStringList ranges;
     for (const Segment &s : segments)
-        ranges << cutDown(s.start, 3) + QLatin1Char('-') + cutDown(s.end, 3);
+        ranges << cutDown(s.start, 3, totalSeconds) + QLatin1Char('-') + cutDown(s.end, 3, totalSeconds);
     return ranges.join(QLatin1Char(' ')) + QLatin1Char('\n');
 }
 

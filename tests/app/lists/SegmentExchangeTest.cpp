@@ -179,6 +179,39 @@ TEST(SegmentExchange, PastedRangesInTheCuttersForm)
                    "ranges");
 }
 
+TEST(SegmentExchange, ClockTimesAreReadOnlyInTheirShape)
+{
+    const QList<QPair<const char *, double>> times = {
+        {"75.5", 75.5}, {"01:15.50", 75.5}, {"1:02:03.5", 3723.5}, {" 1:00 ", 60}, {"0:00", 0}};
+    for (const auto &[text, seconds] : times) {
+        const std::optional<double> t = SegmentExchange::parseTime(u(text));
+        ASSERT_TRUE(t.has_value()) << text;
+        EXPECT_DOUBLE_EQ(*t, seconds) << text;
+    }
+    // A sign, an exponent, a fraction of a minute or a fourth field is no [hh:]mm:ss[.ss].
+    for (const char *text : {"1:-5", "+1:30", "1e1:00", "1.5:00", ".0:00", "1:2:3:4", "1:", ":5", "-1", "1:inf"})
+        EXPECT_FALSE(SegmentExchange::parseTime(u(text)).has_value()) << text;
+    EXPECT_EQ(SegmentExchange::importText(u("1:00-1:-5"), 120, Form::Ranges).error.toStdString(),
+              "第 1 行：無法辨識「1:00-1:-5」");
+}
+
+// Lengths a hair below a written unit, as a player reports them: the slack that lets a stored
+// 15.12 write as 15.12 must not lift a segment's end past the file's end.
+TEST(SegmentExchange, ASegmentToTheFilesEndReadsBackInsideTheFile)
+{
+    for (double total : {100.9999999999, 600.4999999478459, 59.99999999}) {
+        for (Form form : {Form::Labels, Form::Csv, Form::Ranges, Form::Edl, Form::Chapters, Form::Cue}) {
+            const QList<Segment> written = {{1, 20, u("a")}, {30, total, u("b")}};
+            const QString text = SegmentExchange::exportText(form, written, total, QStringLiteral("a.wav"));
+            const SegmentExchange::Imported back = SegmentExchange::importText(text, total, form);
+            ASSERT_TRUE(back.ok()) << nameOf(form) << " " << total << ": " << back.error.toStdString() << "\n"
+                                   << text.toStdString();
+            EXPECT_LE(back.segments.last().end, total) << nameOf(form);
+            EXPECT_NEAR(back.segments.last().end, total, 1e-3) << nameOf(form);
+        }
+    }
+}
+
 TEST(SegmentExchange, RefusesWithTheLineAndTheMarkListsMessages)
 {
     const QString beyond = u("時間超過此檔案的播放長度！");

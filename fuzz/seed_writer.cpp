@@ -1,6 +1,6 @@
 // fuzz_seed_writer OUTPUT_FOLDER: writes the seed inputs of the fuzz targets into
 // OUTPUT_FOLDER/<target>/, made by the tests' fixture writers (WAV, MIDI) and by the program's
-// own writers (Trimvale.ini, List.ini, Tags.ini, .plt lines, ID3v1 records), and Ogg Media files
+// own writers (Trimvale.ini, List.ini, Tags.ini, .plt lines, ID3v1 records, segment lists), and Ogg Media files
 // by the Ogg tests' fixture writer. The MP3 seeds come from ffmpeg (make-seeds.sh).
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "core/TextFile.h"
 #include "lists/ListIniFile.h"
 #include "lists/ListModel.h"
+#include "lists/SegmentExchange.h"
 #include "midi_writer.h"
 #include "ogm_fixture.h"
 #include "process/Id3v1.h"
@@ -316,6 +317,44 @@ void oggSeeds() {
     seed("ogg_welder_scan", "pcm-text.ogm", std::string(1, '\0') + pcmFile);
 }
 
+// ---- segment_list: the option byte (the form, or 6: judged from the text), the file's length as
+// a double, then the text; each form as the program writes it, and texts as others write them.
+
+std::string segmentInput(int choice, double length, const QString& text) {
+    std::string out(1, char(choice));
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    return out + text.toUtf8().toStdString();
+}
+
+void segmentSeeds() {
+    using SX = SegmentExchange;
+    const double length = 600.5;
+    const QList<SX::Segment> segments = {{15.12, 15.46, u("開場")}, {19.27, 61.5, {}},
+                                         {300, 600.5, u("a \"quoted\", label")}};
+    const struct {
+        SX::Form form;
+        const char* name;
+    } forms[] = {{SX::Form::Cue, "written.cue"},  {SX::Form::Labels, "written-labels.txt"},
+                 {SX::Form::Edl, "written.edl"},  {SX::Form::Csv, "written.csv"},
+                 {SX::Form::Chapters, "written-chapters.txt"}, {SX::Form::Ranges, "written-ranges.txt"}};
+    for (const auto& f : forms)
+        seed("segment_list", f.name,
+             segmentInput(int(f.form), length, SX::exportText(f.form, segments, length, u("media.mp3"))));
+    seed("segment_list", "others.cue",
+         segmentInput(6, length, u("\xEF\xBB\xBFREM GENRE Rock\r\nPERFORMER \"X\"\r\nFILE \"a.wav\" WAVE\r\n"
+                                   "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+                                   "  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 00 01:10:74\r\n"
+                                   "    INDEX 01 01:12:00\r\n")));
+    seed("segment_list", "others-labels.txt",
+         segmentInput(6, length, u("1.5\t2.25\tone\n\\\t100.0\t2000.0\n3\t4\n")));
+    seed("segment_list", "others.edl", segmentInput(6, length, u("# skips\n0 12.5 0\n20 30 1\n590.25 700 0\n")));
+    seed("segment_list", "others.csv",
+         segmentInput(6, length, u("Start,End,Name\r\n00:01:02.5,1:10,\"a, b\"\r\n100, 200 ,c\r\n")));
+    seed("segment_list", "others-chapters.txt",
+         segmentInput(6, length, u("0:00 - Intro\n1:05 | Verse\n09:03.5 — Late\n")));
+    seed("segment_list", "others-ranges.txt", segmentInput(6, length, u("15.12-15.46 19.27-\n1:00-1:30.5\n")));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -328,6 +367,7 @@ int main(int argc, char** argv) {
         wavSeeds();
         midiSeeds();
         textSeeds();
+        segmentSeeds();
         id3v1Seeds();
         oggSeeds();
     } catch (const std::exception& e) {

@@ -3,8 +3,9 @@
 # seed inputs, and runs each target in turn for the given time:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS defaults to 600 per target; TARGET names (wav_header, midi_reader, settings_reader,
-# id3v1, mpeg_audio_length, ogg_slicer, ogg_welder_scan, rm_file, mpeg_ps) default to all. JOBS
-# sets the build's parallel jobs (default: the number of cores); FUZZ_BUILD_DIR the build folder.
+# id3v1, mpeg_audio_length, ogg_slicer, ogg_welder_scan, rm_file, mpeg_ps, segment_list) default
+# to all. JOBS sets the build's parallel jobs (default: the number of cores); FUZZ_BUILD_DIR the
+# build folder.
 #
 # In the build folder: corpus/<target>/ keeps what the fuzzer learnt from one run to the next,
 # findings/<target>/ the inputs that crashed or broke a check (crash-*, leak-*, timeout-*, oom-*),
@@ -18,7 +19,7 @@ seconds=${1:-600}
 [[ $# -gt 0 ]] && shift
 targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=(wav_header midi_reader settings_reader id3v1 mpeg_audio_length ogg_slicer
-                                      ogg_welder_scan rm_file mpeg_ps)
+                                      ogg_welder_scan rm_file mpeg_ps segment_list)
 
 # Optimised with debug information, assertions kept.
 cmake -S "$root" -B "$build_dir" \

@@ -2,11 +2,13 @@
 # The installed tree. Installs the build into a temporary DESTDIR with prefix /usr, makes the
 # whole tree read-only, and checks one side of it (the first argument):
 #   layout    the programs in bin/ and libexec/trimvale/ and nothing else there; every program
-#             ToolStore names that this build makes is installed; icons and manual pages
+#             ToolStore names that this build makes is installed; icons and manual pages; the
+#             copyright file and the compressed Debian changelog in share/doc/trimvale
 #   cuts      the installed trimvale-cut trims an Ogg Media, an MP3 and a RealMedia file with
 #             the installed tools, and each result decodes without a complaint
 #   program   the installed Trimvale starts on a video under a virtual display and shows it
-#   metadata  the desktop entry and the AppStream file pass their validators
+#   metadata  the desktop entry and the AppStream file pass their validators, and the AppStream
+#             component names the installed desktop entry
 #   help      every page index.html links to and every picture a page shows is installed
 # Usage: install_test.sh MODE BUILD_DIR SOURCE_DIR OGMFIXTURE
 set -uo pipefail
@@ -76,7 +78,7 @@ check_layout() {
             fail "icon ${size}x${size} has another size"
         fi
     done
-    for program in trimvale-cut ReelSlicer ReelWelder chipsaw riffclip riffjoin; do
+    for program in Trimvale trimvale-cut ReelSlicer ReelWelder chipsaw riffclip riffjoin; do
         local page
         page=$(ls "$prefix/share/man/man1/$program.1"* 2>/dev/null | head -n1)
         if [[ -z "$page" ]]; then
@@ -85,6 +87,20 @@ check_layout() {
             fail "$page has no EXIT STATUS section"
         fi
     done
+    # Debian's documentation: the copyright file in the machine-readable format, and the changelog
+    # compressed, whose newest entry is for the version built.
+    local doc=$prefix/share/doc/trimvale
+    head -n1 "$doc/copyright" 2>/dev/null \
+        | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        || fail "share/doc/trimvale/copyright is missing or not in Debian's copyright format"
+    local version entry
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[^=]*=//p' "$build/CMakeCache.txt")
+    [[ -n "$version" ]] || version=$(sed -n 's/^project(Trimvale VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+    if ! entry=$(gzip -cd "$doc/changelog.Debian.gz" 2>/dev/null | head -n1) || [[ -z "$entry" ]]; then
+        fail "share/doc/trimvale/changelog.Debian.gz is missing or not gzip"
+    elif [[ "$entry" != "trimvale ($version-"* ]]; then
+        fail "the Debian changelog's newest entry is '$entry', not one for $version"
+    fi
 }
 
 # ffmpeg reads the whole file without a word, and the file lasts about two seconds.
@@ -143,7 +159,7 @@ check_program() {
 }
 
 check_metadata() {
-    local desktop=$prefix/share/applications/trimvale.desktop
+    local desktop=$prefix/share/applications/org.trimvale.Trimvale.desktop
     if ! command -v desktop-file-validate >/dev/null; then
         fail "desktop-file-validate is missing (desktop-file-utils, scripts/install-deps.sh)"
     else
@@ -151,7 +167,7 @@ check_metadata() {
         said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $said"
         [[ -z "$said" ]] || fail "desktop-file-validate: $said"
     fi
-    grep -qx 'Exec=Trimvale %F' "$desktop" || fail "the desktop entry does not run Trimvale %F"
+    grep -qx 'Exec=Trimvale %U' "$desktop" || fail "the desktop entry does not run Trimvale %U"
     [[ -x "$prefix/bin/Trimvale" ]] || fail "the desktop entry's program is not installed"
     # Every extension the catalogue cuts or plays has a MIME type the entry claims (when the
     # system's MIME database knows one).
@@ -177,6 +193,15 @@ check_metadata() {
     if [[ -n "$metainfo" ]] && command -v appstreamcli >/dev/null; then
         appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
             || fail "appstreamcli validate: $(cat "$work/appstream.log")"
+    fi
+    # The component's ID is the desktop entry's name, and its launchable is that entry.
+    if [[ -n "$metainfo" ]]; then
+        local id launchable
+        id=$(sed -n 's:.*<id>\([^<]*\)</id>.*:\1:p' "$metainfo" | head -n1)
+        launchable=$(sed -n 's:.*<launchable type="desktop-id">\([^<]*\)</launchable>.*:\1:p' "$metainfo")
+        [[ "${metainfo##*/}" == "$id.metainfo.xml" ]] || fail "${metainfo##*/} is not named after its ID $id"
+        [[ "$launchable" == "$id.desktop" ]] || fail "the metainfo launches '$launchable', not $id.desktop"
+        [[ -f "$prefix/share/applications/$launchable" ]] || fail "the metainfo's launchable $launchable is not installed"
     fi
 }
 

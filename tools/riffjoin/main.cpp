@@ -2,8 +2,10 @@
 // onto standard output. The result has the format of the first merged input, and carries that
 // input's tags and other descriptions of the recording (see WavHead) before its data chunk.
 // Every input is checked before anything is written: inputs in another format than the first,
-// or with compressed data, are refused and nothing is merged. Messages go to standard error so
-// that standard output can carry the WAV itself.
+// or with compressed data, are refused and nothing is merged. With -w, inputs that differ only
+// in sample format are merged instead, in the narrowest format that holds each of their samples
+// exactly (see riffjoin::widenedFormat), each input's samples converted as they are copied.
+// Messages go to standard error so that standard output can carry the WAV itself.
 //
 // Exit status:
 //   the number of inputs skipped, at most 254 (0 when every input was merged, or when the usage
@@ -41,9 +43,14 @@ constexpr int kWriteFailed = 255;
 
 void printUsage() {
     std::fprintf(stderr, "Riffjoin v0.2\n");
-    std::fprintf(stderr, "Usage: riffjoin <files> [outwav]\n");
+    std::fprintf(stderr, "Usage: riffjoin [-w] <files> [outwav]\n");
     std::fprintf(stderr,
                  "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n");
+    std::fprintf(stderr,
+                 "-w: inputs that differ only in sample format are merged, not refused: the result\n"
+                 "takes the narrowest format that holds every input's samples exactly (the widest\n"
+                 "integer size; 32-bit float for floats with integers of at most 24 bits; else\n"
+                 "64-bit float).\n");
     std::fprintf(stderr,
                  "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
                  "be created, is also an input or its header cannot be written, or when an input is\n"
@@ -114,10 +121,17 @@ std::string described(const WavFormat& f) {
 
 // Checks every input before anything is written. Returns false, after saying why, when the join
 // must be refused: `first` is then meaningless. Otherwise `first` is the index of the input whose
-// format the result declares, or inputs.size() when no input is merged.
-bool checkAll(const std::vector<std::string>& inputs, std::size_t& first) {
+// tags (and, unless `widened` is set, format) the result declares, or inputs.size() when no input
+// is merged. With `widen`, inputs that differ from the first only in sample format are accepted
+// and `widened` is set to the format that holds all their samples; it stays empty when every
+// merged input has the first one's format.
+bool checkAll(const std::vector<std::string>& inputs, std::size_t& first, bool widen,
+              std::optional<WavFormat>& widened) {
     first = inputs.size();
+    widened.reset();
     WavFormat reference;
+    std::vector<WavFormat> formats;
+    std::size_t firstOther = inputs.size();   // the first input whose format is not the first's
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         RawFile in;
         const Input r = inspect(inputs[i], in);
@@ -130,15 +144,35 @@ bool checkAll(const std::vector<std::string>& inputs, std::size_t& first) {
         }
         if (r.verdict != Verdict::Merge)
             continue;
+        formats.push_back(r.format);
         if (first == inputs.size()) {
             first = i;
             reference = r.format;
         } else if (!r.format.sameSamples(reference)) {
+            if (widen && r.format.sampleRate == reference.sampleRate &&
+                r.format.channels == reference.channels) {
+                if (firstOther == inputs.size())
+                    firstOther = i;
+                continue;
+            }
             std::fprintf(stderr, "'%s' (%s) differs in format from '%s' (%s): nothing merged\n",
                          inputs[i].c_str(), described(r.format).c_str(), inputs[first].c_str(),
                          described(reference).c_str());
             return false;
         }
+    }
+    if (firstOther == inputs.size())
+        return true;
+    widened = riffjoin::widenedFormat(formats);
+    if (!widened) {
+        // Samples that no format holds exactly together (integers wider than 32 bits, floats
+        // of other sizes than 32 and 64 bits).
+        RawFile in;
+        const Input r = inspect(inputs[firstOther], in);
+        std::fprintf(stderr, "'%s' (%s) differs in format from '%s' (%s): nothing merged\n",
+                     inputs[firstOther].c_str(), described(r.format).c_str(),
+                     inputs[first].c_str(), described(reference).c_str());
+        return false;
     }
     return true;
 }
@@ -150,6 +184,7 @@ struct Output {
     WavHead head{riffjoin::defaultJoinFormat()};
     std::uint64_t totalFrames = 0;
     int writeError = 0;   // errno of a failed write of the merged data
+    bool converting = false;   // inputs of other sample formats are converted to head's
 
     bool writeHeader(std::uint64_t frames) {
         const std::vector<std::uint8_t> h = riffjoin::joinHeader(head, frames);
@@ -189,6 +224,36 @@ Merge changedWhileMerging(const std::string& name) {
     return Merge::Refused;
 }
 
+// Copies `want` bytes of whole frames of `format` from `in` to the output, each sample converted
+// to the output's format; fewer only at the end of the file.
+Merge convertInput(RawFile& in, const WavFormat& format, std::int64_t want, Output& out,
+                   std::vector<char>& buffer) {
+    const std::size_t frameBytes = format.blockAlign;
+    const std::size_t block = buffer.size() - buffer.size() % frameBytes;
+    std::vector<std::uint8_t> converted;
+    while (want > 0) {
+        const std::int64_t asked = std::min(want, static_cast<std::int64_t>(block));
+        const std::int64_t got = in.readFull(buffer.data(), static_cast<std::size_t>(asked));
+        if (got < 0) {
+            out.writeError = errno;
+            return Merge::WriteError;
+        }
+        const std::size_t frames = static_cast<std::size_t>(got) / frameBytes;
+        converted.clear();
+        riffjoin::convertFrames(format, out.head.format(),
+                                reinterpret_cast<const std::uint8_t*>(buffer.data()), frames, converted);
+        if (!out.file.writeAll(converted.data(), converted.size())) {
+            out.writeError = errno;
+            return Merge::WriteError;
+        }
+        out.totalFrames += frames;
+        if (got < asked)
+            break;   // the end of the file
+        want -= got;
+    }
+    return Merge::Merged;
+}
+
 Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer) {
     std::fprintf(stderr, "Processing '%s'...\n", name.c_str());
     RawFile in;
@@ -212,8 +277,12 @@ Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer
         return changedWhileMerging(name);
     case Verdict::Merge:
         // Checked before the merge began; a file changed since is refused all the same.
-        if (!r.format.sameSamples(out.head.format()))
-            return changedWhileMerging(name);
+        if (!r.format.sameSamples(out.head.format())) {
+            const std::optional<WavFormat> both =
+                out.converting ? riffjoin::widenedFormat({r.format, out.head.format()}) : std::nullopt;
+            if (!both || !both->sameSamples(out.head.format()))
+                return changedWhileMerging(name);
+        }
         break;
     }
 
@@ -228,6 +297,8 @@ Merge mergeInput(const std::string& name, Output& out, std::vector<char>& buffer
                      name.c_str(), static_cast<long long>(present / frameBytes));
     }
     const std::int64_t want = present - present % frameBytes;
+    if (!r.format.sameSamples(out.head.format()))
+        return convertInput(in, r.format, want, out, buffer);
     std::int64_t copied = 0;
     if (!in.copyTo(out.file, want, copied, buffer.data(), buffer.size())) {
         out.writeError = errno;
@@ -245,8 +316,17 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
+    // -w leads the file names.
+    int firstName = 1;
+    bool widen = false;
+    for (; firstName < argc && std::strcmp(argv[firstName], "-w") == 0; ++firstName)
+        widen = true;
+    if (firstName == argc) {
+        printUsage();
+        return 0;
+    }
     std::vector<std::string> inputs;
-    for (int i = 1; i < argc; ++i)
+    for (int i = firstName; i < argc; ++i)
         riffjoin::expandArgument(argv[i], inputs);
 
     Output out;
@@ -286,18 +366,21 @@ int main(int argc, char** argv) {
     // Nothing is written before every input has been checked, so that a refused join leaves
     // nothing behind, on standard output either.
     std::size_t first = 0;
-    if (!checkAll(inputs, first)) {
+    std::optional<WavFormat> widened;
+    if (!checkAll(inputs, first, widen, widened)) {
         out.discard();
         return kNothingMerged;
     }
     if (first < inputs.size()) {
         RawFile in;
         const Input r = inspect(inputs[first], in);
+        const WavFormat& format = widened ? *widened : r.format;
+        out.converting = widened.has_value();
         std::vector<std::uint8_t> kept;
         if (r.verdict == Verdict::Merge && readKeptChunks(in, r.layout, kept))
-            out.head = WavHead(r.format, std::move(kept));
+            out.head = WavHead(format, std::move(kept));
         else if (r.verdict == Verdict::Merge)
-            out.head = WavHead(r.format);
+            out.head = WavHead(format);
     }
     if (!out.writeHeader(riffjoin::kUnknownFrames))
         return headerWriteFailed(out);

@@ -1,4 +1,6 @@
 // riffjoin run as a real process: output choice, merged bytes, header sizes, messages, statuses.
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -83,8 +85,12 @@ TEST(RiffjoinOutput, UsageWithoutArguments) {
     TempDir dir;
     ProcessResult r = riffjoin(dir, {});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "Riffjoin v0.2\nUsage: riffjoin <files> [outwav]\n"
+    EXPECT_EQ(r.err, "Riffjoin v0.2\nUsage: riffjoin [-w] <files> [outwav]\n"
                      "Merge PCM data from all input wavs into outwav, or alternatively to stdout.\n"
+                     "-w: inputs that differ only in sample format are merged, not refused: the result\n"
+                     "takes the narrowest format that holds every input's samples exactly (the widest\n"
+                     "integer size; 32-bit float for floats with integers of at most 24 bits; else\n"
+                     "64-bit float).\n"
                      "Exit status: the number of inputs skipped (at most 254); 1 when the output cannot\n"
                      "be created, is also an input or its header cannot be written, or when an input is\n"
                      "compressed or differs in format from the first (nothing is merged); 255 when writing\n"
@@ -426,6 +432,157 @@ TEST(RiffjoinFormats, RefusesDifferentFormatsAndCompressedDataLeavingNothing) {
             }
         }
     }
+}
+
+// A sample of a test input: an integer at its own size, or a float.
+struct Sample {
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+// Frames of `spec` holding a deterministic signal that reaches both ends of an integer range and
+// floats with all their mantissa bits in use; `frames` of them. Returns the bytes and the samples.
+std::string sampleBytes(const WavSpec& spec, std::size_t frames, std::uint32_t seed,
+                        std::vector<Sample>& samples) {
+    const unsigned bytes = (spec.bitsPerSample + 7) / 8;
+    const bool real = spec.formatTag == 3;
+    std::string out;
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (std::size_t i = 0; i < frames * spec.channels; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        Sample s;
+        std::uint64_t raw;
+        if (real) {
+            // Values in (-1, 1) with more mantissa bits than a 24-bit integer carries.
+            const double v = static_cast<double>(static_cast<std::int64_t>(x) >> 11) / 4503599627370496.0;
+            if (bytes == 4) {
+                const float f = static_cast<float>(v / 2);
+                s.real = f;
+                raw = std::bit_cast<std::uint32_t>(f);
+            } else {
+                s.real = v / 2;
+                raw = std::bit_cast<std::uint64_t>(s.real);
+            }
+        } else {
+            const unsigned bits = 8 * bytes;
+            std::int64_t v = static_cast<std::int64_t>(x) >> (64 - bits);
+            if (i < 2)
+                v = i == 0 ? -(std::int64_t{1} << (bits - 1)) : (std::int64_t{1} << (bits - 1)) - 1;
+            s.integer = v;
+            raw = static_cast<std::uint64_t>(bytes == 1 ? v + 128 : v);
+        }
+        samples.push_back(s);
+        for (unsigned b = 0; b < bytes; ++b)
+            out.push_back(static_cast<char>(raw >> (8 * b)));
+    }
+    return out;
+}
+
+// With -w, inputs that differ only in sample format are joined in the narrowest format that holds
+// all their samples, each converted exactly: FFmpeg decodes the result to raw samples of its
+// format that equal the inputs' samples converted in the same way, and the frames are the sum.
+TEST(RiffjoinWiden, JoinsDifferentSampleFormatsWithoutLoss) {
+    struct Case {
+        const char* label;
+        WavSpec first, second;
+        const char* codec;   // of the result, as FFmpeg names it
+        const char* raw;     // FFmpeg's raw format of the same samples
+        unsigned bytes;      // of a result sample
+        bool real;           // the result is floating point
+        bool extensible;
+    } cases[] = {
+        {"16 and 24-bit integers give 24-bit integers", {1, 2, 8000, 16}, {1, 2, 8000, 24},
+         "pcm_s24le", "s24le", 3, false, true},
+        {"24-bit integers and 32-bit floats give 32-bit floats",
+         {1, 2, 8000, 24, 16, true, 24, 3}, {3, 2, 8000, 32}, "pcm_f32le", "f32le", 4, true, false},
+        {"32-bit integers and 32-bit floats give 64-bit floats", {1, 1, 8000, 32},
+         {3, 1, 8000, 32}, "pcm_f64le", "f64le", 8, true, false},
+        {"8-bit unsigned and 16-bit integers give 16-bit integers", {1, 1, 8000, 8},
+         {1, 1, 8000, 16}, "pcm_s16le", "s16le", 2, false, false},
+        {"6 channels of 16 and 24-bit integers", {1, 6, 8000, 16}, {1, 6, 8000, 24, 16, true, 24, 0x3F},
+         "pcm_s24le", "s24le", 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        std::vector<Sample> one, two;
+        writeFile(dir.file("one.wav"),
+                  riffWave({fmtChunk(c.first), listInfo({{"INAM", "Tide"}}),
+                            chunk("data", sampleBytes(c.first, 3000, 1, one))}));
+        writeFile(dir.file("two.wav"), canonicalWav(c.second, sampleBytes(c.second, 5000, 2, two)));
+
+        // The inputs' samples converted to the result's format.
+        std::string expected;
+        for (const auto& [spec, samples] : {std::pair{c.first, &one}, std::pair{c.second, &two}}) {
+            const unsigned bits = 8 * ((spec.bitsPerSample + 7) / 8);
+            for (const Sample& s : *samples) {
+                std::uint64_t raw;
+                if (!c.real) {
+                    raw = static_cast<std::uint64_t>(s.integer * (std::int64_t{1} << (8 * c.bytes - bits)));
+                } else {
+                    const double v = spec.formatTag == 3 ? s.real
+                                                         : static_cast<double>(s.integer) / std::pow(2.0, bits - 1);
+                    raw = c.bytes == 4 ? std::bit_cast<std::uint32_t>(static_cast<float>(v))
+                                       : std::bit_cast<std::uint64_t>(v);
+                }
+                for (unsigned b = 0; b < c.bytes; ++b)
+                    expected.push_back(static_cast<char>(raw >> (8 * b)));
+            }
+        }
+
+        ProcessResult r = riffjoin(dir, {"-w", "one.wav", "two.wav", "out.wav"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "Merging WAVs to 'out.wav'...\nProcessing 'one.wav'...\n"
+                         "Processing 'two.wav'...\n");
+        WavProbe p = probeWav(dir.file("out.wav"));
+        EXPECT_EQ(p.complaints, "");
+        EXPECT_EQ(p.codec, c.codec);
+        EXPECT_EQ(p.channels, c.first.channels);
+        EXPECT_EQ(p.frames, 8000);
+        EXPECT_EQ(p.tags["title"], "Tide");
+        const std::string out = readFile(dir.file("out.wav"));
+        ASSERT_GE(out.size(), 22u);
+        EXPECT_EQ(static_cast<unsigned char>(out[20]) | static_cast<unsigned char>(out[21]) << 8,
+                  c.extensible ? 0xFFFE : c.real ? 3 : 1);
+        ASSERT_TRUE(ffmpeg({"-i", "out.wav", "-f", c.raw, "-c:a", std::string("pcm_") + c.raw, "out.raw"},
+                           dir.path()));
+        const std::string decoded = readFile(dir.file("out.raw"));
+        EXPECT_EQ(decoded.size(), expected.size());
+        EXPECT_TRUE(decoded == expected);
+    }
+}
+
+// With -w, inputs of another sample rate or channel count are refused as without it; inputs of
+// one format are joined byte for byte as without it.
+TEST(RiffjoinWiden, StillRefusesOtherRatesAndChannelsAndKeepsOneFormat) {
+    const std::string first = "'a.wav' (44100 Hz, 2 channels, 16-bit PCM)";
+    struct Case {
+        const char* label;
+        std::string bad;
+        std::string message;
+    } cases[] = {
+        {"another sample rate", canonicalWav({3, 2, 48000, 32}, patternBytes(800, 6)),
+         "'bad.wav' (48000 Hz, 2 channels, 32-bit floating point) differs in format from " + first +
+             ": nothing merged\n"},
+        {"another channel count", canonicalWav({1, 1, 44100, 24}, patternBytes(300, 6)),
+         "'bad.wav' (44100 Hz, 1 channels, 24-bit PCM) differs in format from " + first +
+             ": nothing merged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeInputs(dir, false);
+        writeFile(dir.file("bad.wav"), c.bad);
+        ProcessResult r = riffjoin(dir, {"-w", "a.wav", "bad.wav", "out.wav"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "Merging WAVs to 'out.wav'...\n" + c.message);
+        EXPECT_FALSE(fs::exists(dir.file("out.wav")));
+    }
+    TempDir dir;
+    writeInputs(dir, false);
+    ProcessResult r = riffjoin(dir, {"-w", "a.wav", "b.wav", "out.wav"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(readFile(dir.file("out.wav")) == sized(kStereo, 12000) + kA + kB);
 }
 
 // The usage, asked for anywhere among the arguments, is printed and no file is written.

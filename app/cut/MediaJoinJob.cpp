@@ -163,7 +163,20 @@ QString wavShape(const QString &path)
     return {};
 }
 
-// WAV files whose samples are written differently cannot be one data chunk.
+// Whether the sample format of a wavShape() text ("WAV PCM 24 位元") is one whose samples the
+// join converts exactly into a common format: PCM of at most 32 bits, 32- or 64-bit floats.
+bool widenableSamples(const QString &sampleFormat)
+{
+    const QStringList words = sampleFormat.split(QLatin1Char(' '));
+    const int bits = words.value(2).toInt();
+    if (words.value(1) == QLatin1String("PCM"))
+        return bits >= 1 && bits <= 32;
+    return words.value(1) == QStringLiteral("浮點") && (bits == 32 || bits == 64);
+}
+
+// WAV files of different sample rates or channel counts cannot be one data chunk. Files that
+// differ only in how their samples are written (PCM sizes, floating point) are joined in a
+// format that holds all their samples exactly (riffjoin -w); compressed data is not converted.
 QString wavMismatchText(const QStringList &paths)
 {
     const QString first = wavShape(paths.first());
@@ -181,6 +194,8 @@ QString wavMismatchText(const QStringList &paths)
             differ << QStringLiteral("取樣頻率");
         if (a.value(2) != b.value(2))
             differ << QStringLiteral("聲道數");
+        if (differ == QStringList{QStringLiteral("樣本格式")} && widenableSamples(a.value(0)) && widenableSamples(b.value(0)))
+            continue;
         return mismatchMessage(paths.first(), first, paths[i], other, differ);
     }
     return {};
@@ -302,9 +317,11 @@ ToolCommand MediaJoinJob::command(const CutPlanner::Job &job, const QStringList 
         c.displayText = job.tools.first + QStringLiteral(" -j --force ") + quotedPaths.join(sp) + QStringLiteral(" -f -o ") + qt;
         break;
     case ToolFamily::Wav:
+        // -w: inputs that differ only in sample format are joined in a format that holds every
+        // one of their samples; inputs of one format are joined as they are.
         c.program = job.tools.second;
-        c.arguments = paths + QStringList{target};
-        c.displayText = job.tools.second + sp + quotedPaths.join(sp) + sp + qt;
+        c.arguments = QStringList{QStringLiteral("-w")} + paths + QStringList{target};
+        c.displayText = job.tools.second + QStringLiteral(" -w ") + quotedPaths.join(sp) + sp + qt;
         break;
     case ToolFamily::Midi: {
         const FileObject files;

@@ -7,6 +7,7 @@
 #include "process/Id3v1.h"
 
 #include "media_probe.h"
+#include "wav_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,15 +137,33 @@ TEST_F(SaveFixture, MediaJoinRefusalsAndTheMp3Record)
         << prompter.shown[0].text.toStdString();
     EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral("不同之處：取樣頻率、聲道數")));
     EXPECT_TRUE(MediaJoinJob::streamMismatchText({ogg44, ogg44}).isEmpty());
-    // WAV files of another sample format; MIDI files of format 2 (no common time line), which
-    // are not cut either.
+    // WAV files that differ only in sample format are joined, without loss, in a format that
+    // holds the samples of both (here 32-bit float); a WAV file of another sample rate is
+    // refused. MIDI files of format 2 (no common time line) are refused, and not cut either.
     const QString int24 = mediaFolder + QStringLiteral("i24.wav"), float32 = mediaFolder + QStringLiteral("f32.wav");
+    const QString other = mediaFolder + QStringLiteral("f32 11k.wav");
     ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=8000", "-c:a", "pcm_s24le", int24.toStdString()}));
-    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=8000", "-c:a", "pcm_f32le", float32.toStdString()}));
-    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, float32}).endsWith(QStringLiteral("不同之處：樣本格式")))
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=2:r=8000", "-c:a", "pcm_f32le", float32.toStdString()}));
+    ASSERT_TRUE(testsupport::ffmpeg({"-f", "lavfi", "-i", "sine=d=1:r=11025", "-c:a", "pcm_f32le", other.toStdString()}));
+    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, float32}).isEmpty())
         << MediaJoinJob::streamMismatchText({int24, float32}).toStdString();
-    EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, float32}).contains(QStringLiteral("WAV 浮點 32 位元，8000 Hz，單聲道")));
     EXPECT_TRUE(MediaJoinJob::streamMismatchText({int24, int24}).isEmpty());
+    const QString wavJoin = outFolder + QStringLiteral("wf.wav");
+    ASSERT_EQ(join.runRequest({int24, float32}, wavJoin, false), SaveJob::Outcome::Done) << prompter.texts().join('\n').toStdString();
+    const testsupport::WavProbe joined = testsupport::probeWav(wavJoin.toStdString());
+    EXPECT_EQ(joined.complaints, "");
+    EXPECT_EQ(joined.codec, "pcm_f32le");
+    EXPECT_EQ(joined.frames, 3 * 8000);
+    EXPECT_NEAR(duration(wavJoin), 3, 0.001);
+    QFile::remove(wavJoin);
+    prompter.shown.clear();
+    EXPECT_EQ(join.runRequest({int24, other}, outFolder + QStringLiteral("x.wav"), false), SaveJob::Outcome::Refused);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, MediaJoinJob::streamMismatchText({int24, other}));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("\"") + other + QStringLiteral("\"\r\nWAV 浮點 32 位元，11025 Hz，單聲道")))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral("不同之處：樣本格式、取樣頻率")));
+    EXPECT_FALSE(QFileInfo::exists(outFolder + QStringLiteral("x.wav")));
     const QString sequences = mediaFolder + QStringLiteral("seq.mid");
     {
         QFile f(sequences);

@@ -150,10 +150,19 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
     const bool installed = m_engine.tools().dealMyResource(19, false);
-    const ToolCommand c = command(m_engine.tools().firstTool(), file, plan, output);
+    JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
+    // A stretch is cut into the job's own folder and takes its name in one rename when complete,
+    // so a file of that name stays as it was until then. Chunks are written where they go.
+    if (plan.range)
+        runner.makeWorkFolder(folder);
+    const QString made = plan.range ? runner.work(QStringLiteral("~tmpCvt.") + FileObject().GetExtensionName(output)) : output;
+    const ToolCommand c = command(m_engine.tools().firstTool(), file, plan, made);
     // The first file the tool writes tells whether it worked.
     const QString first = plan.range ? output : output + QStringLiteral(".000");
-    JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
+    // Every chunk, or the one stretch, complete: a tool that ran out of room part way leaves
+    // short or missing chunks behind.
+    const qint64 bytes = QFileInfo(file).size();
+    const QList<std::pair<QString, qint64>> expected = outputs(plan, output, bytes);
     JobRunner::Plan p;
     p.failureText = failureText();
     if (fromWindow)
@@ -161,16 +170,14 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
     p.steps.push_back({busyText(QStringLiteral("切割")), [&]() {
                            if (!installed)
                                return JobRunner::Step::Fail;
-                           if (plan.range) {
-                               m_engine.closeRunFn(output);
-                               QFile::remove(output);
-                           }
-                           return runner.runTool(c);
+                           const JobRunner::Step ran = runner.runTool(c);
+                           if (ran != JobRunner::Step::Next || !plan.range)
+                               return ran;
+                           if (QFileInfo(made).size() != expected.first().second)
+                               return JobRunner::Step::Fail;
+                           return saveas::giveTargetName(m_engine, made, output) ? JobRunner::Step::Next
+                                                                                 : JobRunner::Step::Fail;
                        }});
-    // Every chunk, or the one stretch, complete: a tool that ran out of room part way leaves
-    // short or missing chunks behind.
-    const qint64 bytes = QFileInfo(file).size();
-    const QList<std::pair<QString, qint64>> expected = outputs(plan, output, bytes);
     p.resultCheck = [&] {
         for (const auto &[path, size] : expected)
             if (QFileInfo(path).size() != size || !QFileInfo(path).isFile())
@@ -186,11 +193,6 @@ SaveJob::Outcome FileSplitJob::execute(const QString &file, const FileSplitModel
                     left << item.first;
         return left.isEmpty() ? QString() : QStringLiteral("已留下的分檔：") + crLf() + left.join(crLf());
     };
-    p.discardOnFailure = [&] {
-        if (plan.range)
-            QFile::remove(output);
-    };
-    p.discardOnStop = p.discardOnFailure;
     p.onDone = [&] {
         m_engine.announceSaved({first});
         m_engine.doneAfterSave(first, false);
@@ -278,24 +280,33 @@ SaveJob::Outcome FileJoinJob::execute(const QStringList &given, const QString &t
     const QString folder = QFileInfo(target).absolutePath();
     QDir::setCurrent(folder);
     m_engine.runner().setWorkingFolder(folder + QLatin1Char('/'));
+    JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
+    // The join is made in the job's own folder and takes the target's name in one rename when
+    // complete: an existing target stays as it was until then.
+    runner.makeWorkFolder(folder);
+    const QString made = runner.work(QStringLiteral("~tmpCvt.") + FileObject().GetExtensionName(target));
     ToolCommand c;
     c.kind = ToolCommand::Kind::Concatenate;
     c.arguments = paths;
-    c.target = target;
+    c.target = made;
     c.displayText = QStringLiteral("cmd /C copy /B ") + shown.join(QLatin1Char('+')) + QLatin1Char(' ') + quoted(target);
-    JobRunner runner(m_engine.prompter(), m_engine.tools(), m_engine.runner());
     JobRunner::Plan p;
     p.failureText = failureText();
     if (fromWindow)
         p.busyOwner = Prompter::BusyOwner::PlaylistWindow;
+    qint64 bytes = 0;
+    for (const QString &path : paths)
+        bytes += QFileInfo(path).size();
     p.steps.push_back({busyText(QStringLiteral("合併")), [&]() {
-                           m_engine.closeRunFn(target);
-                           QFile::remove(target);
-                           return runner.runTool(c);
+                           const JobRunner::Step ran = runner.runTool(c);
+                           if (ran != JobRunner::Step::Next)
+                               return ran;
+                           if (QFileInfo(made).size() != bytes)
+                               return JobRunner::Step::Fail;
+                           return saveas::giveTargetName(m_engine, made, target) ? JobRunner::Step::Next
+                                                                                 : JobRunner::Step::Fail;
                        }});
     p.resultCheck = [&] { return QFileInfo(target).isFile(); };
-    p.discardOnFailure = [&] { QFile::remove(target); };
-    p.discardOnStop = p.discardOnFailure;
     p.onDone = [&] {
         m_engine.announceSaved({target});
         m_engine.doneAfterSave(target, false);

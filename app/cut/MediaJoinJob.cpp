@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace {
@@ -437,18 +439,18 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
     }
     const bool wav = job.plan.family == ToolFamily::Wav;
     const bool mp3 = MediaCatalogue::isMp3Ext(job.target);
-    const ToolCommand command = MediaJoinJob::command(job.plan, paths, job.target);
 
     JobRunner jobs(m_engine.prompter(), m_engine.tools(), runner);
     JobRunner::Plan plan;
     jobs.makeWorkFolder(job.targetFolder);
+    // The joined file is made in the job's own folder and takes the target's name in one rename
+    // when it is complete, checked and tagged: an existing target stays as it was until then.
+    const QString made = job.plan.family == ToolFamily::Midi ? jobs.work(QStringLiteral("~tmpCvt.mid"))
+                                                             : jobs.work(QStringLiteral("~tmpJ.") + job.plan.ext);
+    const ToolCommand command = MediaJoinJob::command(job.plan, paths, made);
     plan.failureText = failureText();
     if (job.fromPlaylistWindow)
         plan.busyOwner = Prompter::BusyOwner::PlaylistWindow;
-    const auto removeTarget = [this, &job] {
-        m_engine.closeRunFn(job.target);
-        QFile::remove(job.target);
-    };
     plan.steps.push_back({SaveExecution::busyText(job.op, 1, 1), [&]() {
         if (command.isEmpty() || (!job.toolsInstalled && command.kind == ToolCommand::Kind::Program))
             return JobRunner::Step::Fail;
@@ -457,15 +459,12 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
             files.CreateTextFile(jobs.work(QStringLiteral("~tmpS.lst")), true, m_engine.tags().getWmvTagsPara(noTags));
         if (job.plan.family == ToolFamily::ElementaryAudio)
             files.CreateTextFile(jobs.work(QStringLiteral("~tmpS.lst")), true, paths.join(QStringLiteral("\r\n")));
-        removeTarget();
-        if (QFileInfo::exists(job.target))
+        if (QFileInfo(job.target).isDir())
             return JobRunner::Step::Fail;
         const JobRunner::Step ran = jobs.runTool(command);
         if (ran != JobRunner::Step::Next)
             return ran;
-        if (job.plan.family == ToolFamily::Midi)
-            QFile::rename(jobs.work(QStringLiteral("~tmpCvt.mid")), job.target);
-        if (!SaveExecution::isGood(job.target, wav))
+        if (!SaveExecution::isGood(made, wav))
             return JobRunner::Step::Fail;
         if (SaveExecution::decodable(job.plan.family, job.plan.ext)) {
             // The joined file must play to its end and last what its inputs last together.
@@ -474,26 +473,29 @@ SaveJob::Outcome MediaJoinJob::execute(SaveJob &job, const QStringList &given)
                 return JobRunner::Step::Fail;
             ToolCommand check;
             check.program = checker;
-            check.arguments = QStringList{job.target};
+            check.arguments = QStringList{made};
             // A joined MP3 keeps the encoder delay and padding that each input's length header
             // told readers to skip: up to three frames an input.
             if (job.plan.family == ToolFamily::Mp3)
                 check.arguments << QStringLiteral("--frames") << QStringLiteral("3");
             check.arguments << QStringLiteral("--sum-of") << paths;
-            check.displayText = checker + QLatin1Char(' ') + quoted(job.target) + QLatin1Char(' ')
+            check.displayText = checker + QLatin1Char(' ') + quoted(made) + QLatin1Char(' ')
                 + check.arguments.mid(1, check.arguments.size() - 1 - paths.size()).join(QLatin1Char(' ')) + QLatin1Char(' ')
                 + quotedPaths(paths);
             if (const JobRunner::Step checked = jobs.runTool(check); checked != JobRunner::Step::Next)
                 return checked;
         }
-        if (job.tagAnswer == SaveJob::TagAnswer::Yes)
-            return m_engine.resetFnTags(job.target) ? JobRunner::Step::Next : JobRunner::Step::Fail;
-        if (noTags && mp3 && !Id3v1::wipe(job.target))
+        if (job.tagAnswer == SaveJob::TagAnswer::Yes && !m_engine.resetFnTags(made))
             return JobRunner::Step::Fail;
-        return JobRunner::Step::Next;
+        if (noTags && mp3 && !Id3v1::wipe(made))
+            return JobRunner::Step::Fail;
+        if (jobs.checkStop() == JobRunner::Step::Stop)
+            return JobRunner::Step::Stop;
+        m_engine.closeRunFn(job.target);
+        return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(job.target).constData()) == 0
+            ? JobRunner::Step::Next
+            : JobRunner::Step::Fail;
     }});
-    plan.discardOnFailure = removeTarget;
-    plan.discardOnStop = removeTarget;
     plan.onDone = [this, &job] {
         m_engine.announceSaved({job.target});
         m_engine.doneAfterSave(job.target, false);

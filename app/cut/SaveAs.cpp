@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace saveas {
 
 bool refuseSourceName(Prompter &prompter, const QString &target, const QStringList &sources)
@@ -39,9 +41,9 @@ Chosen askTarget(Prompter &prompter, const Prompter::FileRequest &request, const
 
 bool giveTargetName(CutEngine &engine, const QString &made, const QString &target)
 {
+    // One rename replaces an existing target: it stays whole until the made file is complete.
     engine.closeRunFn(target);
-    QFile::remove(target);
-    return QFile::rename(made, target);
+    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 SaveJob::Outcome outcomeOf(JobRunner::Outcome outcome)

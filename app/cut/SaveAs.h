@@ -30,8 +30,8 @@ struct Chosen
 };
 Chosen askTarget(Prompter &prompter, const Prompter::FileRequest &request, const QStringList &sources);
 
-// The made file takes the target's name: the player lets go of the target, an existing target
-// goes. False when the rename fails.
+// The made file takes the target's name in one rename that replaces an existing target (the
+// player first lets go of it). False when the rename fails.
 bool giveTargetName(CutEngine &engine, const QString &made, const QString &target);
 
 SaveJob::Outcome outcomeOf(JobRunner::Outcome outcome);

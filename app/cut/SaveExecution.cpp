@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,20 +171,10 @@ JobRunner::Plan SaveExecution::plan()
         p.steps.push_back({QString(), [this] { return finishSplit(); }});
     else
         p.steps.push_back({QString(), [this] { return finishTrim(); }});
-    p.resultCheck = [this] {
-        if (isGood(m_job.target, isWav()))
-            return true;
-        removeFile(m_job.target, true);
-        return false;
-    };
-    // Whatever stands at a trim's target now was made by this job.
-    p.discardOnFailure = [this] {
-        if (m_job.mode == SaveJob::Mode::Trim)
-            removeFile(m_job.target, true);
-    };
+    p.resultCheck = [this] { return isGood(m_job.target, isWav()); };
+    // A trim's target is only ever replaced whole, as the last step; the results a stopped split
+    // already named go.
     p.discardOnStop = [this] {
-        if (m_job.mode == SaveJob::Mode::Trim)
-            removeFile(m_job.target, true);
         for (const QString &result : m_results)
             removeFile(result, true);
     };
@@ -206,8 +198,9 @@ SaveJob::Outcome SaveExecution::run()
 
 SaveExecution::Step SaveExecution::clearTarget()
 {
-    removeFile(m_job.target, true);
-    if (QFileInfo::exists(m_job.target) || m_job.plan.family == ToolFamily::None)
+    // A target that cannot be replaced by a file (a folder stands there) fails at once; an
+    // existing file stays until the new one is complete.
+    if (QFileInfo(m_job.target).isDir() || m_job.plan.family == ToolFamily::None)
         return Step::Fail;
     return Step::Next;
 }
@@ -298,41 +291,52 @@ SaveExecution::Step SaveExecution::finishSplit()
 {
     for (int i = 0; i < m_job.n; ++i) {
         const QString result = m_job.targetFolder + CutPlanner::resultName(i, m_job.plan.ext);
-        removeFile(result, true);
-        QFile::rename(inFolder(m_parts[i]), result);
-        if (!QFileInfo::exists(result))
+        // Tags go into the part before it takes its name, so a result is whole when it appears.
+        if (!m_engine.resetFnTags(inFolder(m_parts[i]), m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
+            return Step::Fail;
+        if (!giveName(inFolder(m_parts[i]), result))
             return Step::Fail;
         m_results << result;
-        if (!m_engine.resetFnTags(result, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
-            return Step::Fail;
     }
     return Step::Next;
+}
+
+bool SaveExecution::giveName(const QString &made, const QString &target)
+{
+    // One rename replaces what stood there: until then an existing file is untouched, and a stop
+    // or failure before it leaves it as it was.
+    m_engine.closeRunFn(target);
+    return ::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 SaveExecution::Step SaveExecution::finishTrim()
 {
     const CutPlanner::Job &plan = m_job.plan;
-    removeFile(m_job.target, true);
-    if (m_job.n == 1) {
-        QFile::rename(inFolder(m_parts[0]), m_job.target);
-    } else {
+    // The result is made in the job's own folder and takes the target's name only when it is
+    // complete, checked and tagged.
+    QString made = inFolder(m_parts[0]);
+    if (m_job.n > 1) {
         m_runner.setBusyText(busyText(m_job.op, m_job.n + 1, m_job.n + 1));
         if (m_runner.checkStop() == Step::Stop)
             return Step::Stop;
         if (plan.family == ToolFamily::ElementaryAudio)
             FileObject().CreateTextFile(inFolder(QStringLiteral("~tmpS.lst")), true, m_joinList);
-        const Step ran = m_runner.runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, m_job.target));
+        made = plan.family == ToolFamily::Midi ? inFolder(QStringLiteral("~tmpCvt.mid"))
+                                               : inFolder(QStringLiteral("~tmpT.") + plan.ext);
+        const Step ran = m_runner.runTool(CutPlanner::joinCommand(m_plan, m_joinList, m_parts, made));
         if (ran != Step::Next)
             return ran;
-        if (plan.family == ToolFamily::Midi)
-            QFile::rename(inFolder(QStringLiteral("~tmpCvt.mid")), m_job.target);
+        if (!isGood(made, isWav()))
+            return Step::Fail;
         double sum = 0;
         for (double kept : m_kept)
             sum += kept;
-        if (const Step checked = verify(m_job.target, sum, m_job.n); checked != Step::Next)
+        if (const Step checked = verify(made, sum, m_job.n); checked != Step::Next)
             return checked;
     }
-    if (!m_engine.resetFnTags(m_job.target, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
+    if (!m_engine.resetFnTags(made, m_job.plan.file, m_job.tagAnswer == SaveJob::TagAnswer::Yes))
         return Step::Fail;
-    return Step::Next;
+    if (m_runner.checkStop() == Step::Stop)
+        return Step::Stop;
+    return giveName(made, m_job.target) ? Step::Next : Step::Fail;
 }

@@ -12,9 +12,11 @@
 class CutEngine;
 
 // The parts and lists are made in the job's own folder inside the target folder (the tools run
-// there); every ending removes that folder and closes the busy dialog. A failure also removes an incomplete trim target and
-// shows the failure message; a stop ends the running tool, skips the remaining steps, removes
-// what the job made and says "你已經中止程序！".
+// there); every ending removes that folder and closes the busy dialog. A result takes its name
+// only when it is complete, checked and tagged, in one rename: an existing target is untouched
+// until then, and a failure or a stop leaves it as it was. A failure shows the failure message;
+// a stop ends the running tool, skips the remaining steps, removes the results a split already
+// named and says "你已經中止程序！".
 class SaveExecution
 {
 public:
@@ -59,6 +61,8 @@ private:
     // False when the source can be neither linked nor copied into the job's own folder.
     bool linkCutterInput();
     void takeCutterOutput(const QString &part);
+    // `made` takes `target`'s name in one rename (the player first lets go of the target).
+    bool giveName(const QString &made, const QString &target);
     void removeFile(const QString &path, bool release);
     QString inFolder(const QString &name) const;
     bool isWav() const { return m_job.toolSet == 9; }

@@ -732,11 +732,17 @@ TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
     QFile::setPermissions(app + QStringLiteral("trimvale-cut"), exe);
     QFile::setPermissions(app + QStringLiteral("trimvale-mp3splt"), exe);
 
+    // The target exists and the user agreed to replace it: a stop leaves it as it was.
     const QString target = outFolder + QStringLiteral("中 止.mp3");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's earlier file");
+    }
     QProcess p;
     p.setProcessEnvironment(environment());
     p.start(app + QStringLiteral("trimvale-cut"),
-            {QStringLiteral("-v"), QStringLiteral("-o"), target, source, QStringLiteral("13-16"),
+            {QStringLiteral("-v"), QStringLiteral("-f"), QStringLiteral("-o"), target, source, QStringLiteral("13-16"),
              QStringLiteral("1-4"), QStringLiteral("7-10")});
     ASSERT_TRUE(p.waitForStarted());
     // With -v the tool's own output comes on the cutter's standard error.
@@ -760,14 +766,14 @@ TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)
     EXPECT_FALSE(QString::fromUtf8(err).contains(messageLines(SaveExecution::failureText(false))));
     EXPECT_FALSE(out.contains(progressLine(SaveExecution::busyText(QStringLiteral("裁剪"), 4, 2))))
         << "the remaining steps are skipped";
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(bytes(target), QByteArray("the user's earlier file"));
     EXPECT_EQ(bytes(source), before);
     QFile pidFile(toolPid);
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const pid_t tool = pid_t(pidFile.readAll().trimmed().toInt());
     ASSERT_GT(tool, 0);
     EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the tool was left running";
-    EXPECT_TRUE(QDir(outFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
     expectNothingLeft(outFolder);
 }
 
@@ -1234,15 +1240,30 @@ TEST_F(CutterTest, EveryJobOnAFullDiskFailsWithNothingHalfWritten)
         QList<QByteArray> before;
         for (const QString &s : f.sources)
             before << bytes(s);
-        for (const QStringList &job : f.jobs) {
+        for (QStringList job : f.jobs) {
             SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
             // Room for a quarter of the source: every job here writes more than that.
             const FullFolder full(folder, std::max<qint64>(4096, QFileInfo(made).size() / 4 / 4096 * 4096));
+            // A job with a named target replaces an earlier file (--force): it stays as it was.
+            const qsizetype o = job.indexOf(QStringLiteral("-o"));
+            QString existing;
+            if (o >= 0) {
+                existing = job[o + 1];
+                QFile e(existing);
+                ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+                e.write("earlier");
+                e.close();
+                job.insert(o, QStringLiteral("-f"));
+            }
             const auto [program, args] = full.command(job);
             const CutRun r = run(args, program);
             EXPECT_EQ(r.exit, 1) << (full.mounted() ? "tmpfs " : "file-size limit ") << r.err.toStdString();
             for (int i = 0; i < f.sources.size(); ++i)
                 EXPECT_EQ(bytes(f.sources[i]), before[i]) << f.sources[i].toStdString();
+            if (!existing.isEmpty()) {
+                EXPECT_EQ(bytes(existing), QByteArray("earlier"));
+                QFile::remove(existing);
+            }
             EXPECT_TRUE(filesIn(folder).isEmpty()) << filesIn(folder).join(' ').toStdString();
             expectNothingLeft(mediaFolder);
         }

@@ -1,6 +1,8 @@
 // AppLifecycle: start-up and exit of the main program, step by step.
 #include "core/AppLifecycle.h"
 
+#include <QUrl>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -35,6 +37,33 @@ QString AppLifecycle::commandText(const QString &commandLine)
     return text;
 }
 
+QString AppLifecycle::commandTextOf(const QStringList &arguments)
+{
+    QStringList entries;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        entries << (url.isLocalFile() ? url.toLocalFile() : argument);
+    }
+    return entries.join(QLatin1Char('\n'));
+}
+
+QStringList AppLifecycle::commandEntries(const QString &commandText)
+{
+    QStringList entries = commandText.split(QLatin1Char('\n'));
+    entries.removeAll(QString());
+    return entries;
+}
+
+void AppLifecycle::openEntries(LifecycleHost &host, const QString &commandText)
+{
+    const QStringList entries = commandEntries(commandText);
+    if (entries.isEmpty())
+        return;
+    if (entries.size() > 1)
+        host.addToCurrentList(entries);
+    host.playSingle(entries.first());
+}
+
 bool AppLifecycle::startup(LifecycleHost &host, const QString &commandLine)
 {
     const QString text = commandLine;
@@ -51,8 +80,7 @@ bool AppLifecycle::startup(LifecycleHost &host, const QString &commandLine)
     const bool iniThere = host.loadSettings();
     host.applyWindowPlace();
     host.resetPlayState();
-    if (!text.isEmpty())
-        host.playSingle(text);
+    openEntries(host, text);
     host.showSplash(false);
     if (!iniThere && host.helpExists())
         host.openHelp();

@@ -35,6 +35,9 @@ public:
     // the state without a file, the list navigation and the player state reset.
     virtual void resetPlayState() = 0;
     virtual void playSingle(const QString &text) = 0;
+    // Entries given together (several files or addresses on the command line) go to the end of
+    // the current playlist, in the order given.
+    virtual void addToCurrentList(const QStringList &entries) = 0;
     // The help file exists / open it.
     virtual bool helpExists() = 0;
     virtual void openHelp() = 0;
@@ -68,12 +71,23 @@ public:
 
     // The command line as one entry text: every double quote removed.
     static QString commandText(const QString &commandLine);
+    // The arguments the program was started with as its command text: each argument is one
+    // entry (a path with blanks given as one argument stays whole), one per line; file:
+    // addresses become paths, other addresses stay as they are.
+    static QString commandTextOf(const QStringList &arguments);
+    // The entries of a command text: one per line.
+    static QStringList commandEntries(const QString &commandText);
 
     // Runs the start-up steps; false when a running instance took the command line (the
-    // process ends without showing anything).
+    // process ends without showing anything). The first entry plays; several entries all go to
+    // the current playlist too.
     static bool startup(LifecycleHost &host, const QString &commandLine);
 
     // mnuEnd's tag: "noSaveINI" after "結束 ( 不儲存設定 )".
+    // Hands a command text to the host: the first entry plays, and when there are several all
+    // go to the current playlist.
+    static void openEntries(LifecycleHost &host, const QString &commandText);
+
     static QString noSaveTag() { return QStringLiteral("noSaveINI"); }
     // Runs the exit steps; false when the person chose to keep working (nothing changed).
     // Settings are saved unless endTag is "noSaveINI".

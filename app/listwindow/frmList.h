@@ -120,6 +120,9 @@ public:
     void addCurrentFileTo(int list);
     // Shows the list's page (no focus) and adds the entry as the user.
     void mnToList(int list, const QString &entry);
+    // Entries given together (the command line's files) at the end of the current playlist (the
+    // last one shown when a join list is the target), in the order given.
+    void addToCurrentPlaylist(const QStringList &entries);
     void mbAdd_Click(int index);
     void mbDel_Click(int index);
     void mbMove_Click(int index);

@@ -184,6 +184,17 @@ void frmList::addCurrentFileTo(int list)
         mnToList(list, entry);
 }
 
+void frmList::addToCurrentPlaylist(const QStringList &entries)
+{
+    if (entries.isEmpty())
+        return;
+    const int list = ListModel::isPlaylist(m_model.targetList()) ? m_model.targetList() : m_model.lastShownPlaylist();
+    changeToTab(0, list, false);
+    for (int i = 0; i < entries.size(); ++i)
+        m_model.addToList(entries.at(i), false, i + 1 == entries.size());
+    renderTarget();
+}
+
 void frmList::mnToList(int list, const QString &entry)
 {
     if (ListModel::isPlaylist(list))

@@ -175,9 +175,8 @@ void MainSession::commandFromAnotherStart(const QString &text)
     m_main->showNormal();
     m_main->raise();
     m_main->activateWindow();
-    const QString entry = AppLifecycle::commandText(text);
-    if (!entry.isEmpty() && !m_closing)
-        m_main->playback().playSingle(entry, false);
+    if (!m_closing)
+        AppLifecycle::openEntries(*this, AppLifecycle::commandText(text));
 }
 
 void MainSession::showSplash(bool shown)
@@ -358,6 +357,12 @@ void MainSession::resetPlayState()
 void MainSession::playSingle(const QString &text)
 {
     m_main->playback().playSingle(text, false);
+}
+
+void MainSession::addToCurrentList(const QStringList &entries)
+{
+    if (m_list)
+        m_list->addToCurrentPlaylist(entries);
 }
 
 bool MainSession::helpExists()

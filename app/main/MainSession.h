@@ -95,6 +95,7 @@ public:
     void applyWindowPlace() override;
     void resetPlayState() override;
     void playSingle(const QString &text) override;
+    void addToCurrentList(const QStringList &entries) override;
     bool helpExists() override;
     void openHelp() override;
     bool startListChecked() override;

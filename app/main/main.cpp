@@ -1,8 +1,12 @@
-// Trimvale: the player and lossless cutter. The whole command line is one media path or entry
-// text, handed to a running instance when there is one.
+// Trimvale: the player and lossless cutter. Each argument is one media path, address or entry
+// text (the first plays, several all go to the current playlist), handed to a running instance
+// when there is one. --help and --version answer on standard output and open no window.
 #include "MainSession.h"
 #include "QtTranslations.h"
 #include "frmMain.h"
+#include "core/AppLifecycle.h"
+
+#include <mpv/client.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,13 +20,42 @@
 
 namespace {
 
-// The arguments as one text: a path with blanks given as one argument stays whole.
-QString commandLineText(int argc, char **argv)
+// The arguments as they were given.
+QStringList argumentsOf(int argc, char **argv)
 {
-    QStringList parts;
+    QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        parts << QString::fromLocal8Bit(argv[i]);
-    return parts.join(QLatin1Char(' '));
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+const char kUsage[] =
+    "Usage: Trimvale [FILE|URL ...]\n"
+    "\n"
+    "Plays the first FILE (a video, audio, MIDI or playlist entry) or URL (http, https, rtsp,\n"
+    "mms) in the player window; when several are given, all of them are added to the current\n"
+    "playlist too. A Trimvale already running for this user takes them instead. Segments are\n"
+    "marked and saved in the window; trimvale-cut(1) does the same from a terminal.\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "  --version      the version and the libraries it runs with\n";
+
+// --help and --version; true when one was answered.
+bool answered(const QStringList &arguments)
+{
+    if (arguments.size() != 1)
+        return false;
+    if (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h")) {
+        std::fputs(kUsage, stdout);
+        return true;
+    }
+    if (arguments[0] == QLatin1String("--version")) {
+        const unsigned long mpv = mpv_client_api_version();
+        std::printf("Trimvale %s\nQt %s, libmpv client API %lu.%lu\n", TRIMVALE_VERSION, qVersion(), mpv >> 16,
+                    mpv & 0xffff);
+        return true;
+    }
+    return false;
 }
 
 // A demonstration run without a display: TRIMVALE_SCREENSHOT names a PNG that receives the main
@@ -92,8 +125,11 @@ void armBench(MainSession &session)
 
 int main(int argc, char **argv)
 {
-    const QString commandLine = commandLineText(argc, argv);
+    if (answered(argumentsOf(argc, argv)))
+        return 0;
     QApplication app(argc, argv);
+    // What Qt leaves of the command line once it took its own options (-platform …).
+    const QString commandLine = AppLifecycle::commandTextOf(QCoreApplication::arguments().mid(1));
     // libmpv needs the C number format; QApplication has just set the user's.
     std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName(QStringLiteral("Trimvale"));

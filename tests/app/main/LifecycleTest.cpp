@@ -27,6 +27,7 @@ public:
     void applyWindowPlace() override { steps << "place"; }
     void resetPlayState() override { steps << "reset"; }
     void playSingle(const QString &text) override { steps << "play:" + text; }
+    void addToCurrentList(const QStringList &entries) override { steps << "list:" + entries.join('|'); }
     bool helpExists() override { return help; }
     void openHelp() override { steps << "help"; }
     bool startListChecked() override { return startList; }
@@ -61,6 +62,9 @@ TEST(AppLifecycle, StartUpSteps)
         {"first run without help", false, false, false, false, "", {"unsplash", "hook"}, true},
         {"later run, file and list", false, true, true, true, "/v/a b.mpg∥10-20",
          {"play:/v/a b.mpg∥10-20", "unsplash", "listTimer", "hook"}, true},
+        // Several files from a file manager: all to the playlist in their order, the first plays.
+        {"several files", false, true, true, false, "/v/a b.mpg\n/m/c.mid\nhttp://h/s.mp3",
+         {"list:/v/a b.mpg|/m/c.mid|http://h/s.mp3", "play:/v/a b.mpg", "unsplash", "hook"}, true},
     };
     for (const Case &c : cases) {
         RecordingHost host;
@@ -81,6 +85,17 @@ TEST(AppLifecycle, CommandTextLosesEveryQuote)
     EXPECT_EQ(AppLifecycle::commandText("\"/home/a/my clip.mpg\""), "/home/a/my clip.mpg");
     EXPECT_EQ(AppLifecycle::commandText("\"/a.mpg\" \"/b.mpg\""), "/a.mpg /b.mpg");
     EXPECT_EQ(AppLifecycle::commandText(""), "");
+}
+
+TEST(AppLifecycle, EachArgumentIsOneEntry)
+{
+    EXPECT_EQ(AppLifecycle::commandTextOf({}), "");
+    // One argument keeps its blanks; file: addresses are paths, other addresses stay.
+    EXPECT_EQ(AppLifecycle::commandTextOf({"/home/a/my clip.mpg"}), "/home/a/my clip.mpg");
+    EXPECT_EQ(AppLifecycle::commandTextOf({"file:///home/a/my%20clip.mpg"}), "/home/a/my clip.mpg");
+    EXPECT_EQ(AppLifecycle::commandTextOf({"/a b.mp3", "file:///m/%E4%B8%AD.mid", "rtsp://h/live"}),
+              QString::fromUtf8("/a b.mp3\n/m/中.mid\nrtsp://h/live"));
+    EXPECT_EQ(AppLifecycle::commandEntries("/a b.mp3\n\n/c.mid"), (QStringList{"/a b.mp3", "/c.mid"}));
 }
 
 TEST(AppLifecycle, ExitSteps)

@@ -59,7 +59,8 @@ const char kUsage[] =
     "Options:\n"
     "  -o, --output TARGET  the trimmed or joined file (a trim's extension is the source's when\n"
     "                       left out)\n"
-    "  --split DIR          save each segment or part as a file of its own in DIR\n"
+    "  --split DIR          save each segment or part as a file of its own in DIR (made\n"
+    "                       when missing; its parent must be there)\n"
     "                       (with --playlist a switch: split each entry)\n"
     "  --parts N            N equal parts of SOURCE (with --split)\n"
     "  --every SECONDS      parts of SECONDS each (with --split)\n"
@@ -86,6 +87,7 @@ const char kUsage[] =
     "  -q, --quiet          no progress lines\n"
     "  -v, --verbose        show the tools' own output on standard error\n"
     "  -h, --help           this text\n"
+    "  --version            the version\n"
     "\n"
     "Progress goes to standard output, problems to standard error. Ctrl+C stops the job and\n"
     "removes what it made (with --playlist: the results finished before stay). Exit status: 0 saved\n"
@@ -289,6 +291,7 @@ int runPlaylist(const QString &listFile, const QString &folder, bool split, bool
 int main(int argc, char **argv)
 {
     QString target, splitFolder, source;
+    QString madeFolder;   // the split folder when this run made it
     QList<Range> ranges;
     QStringList positional;
     QString partsText, everyText, gainText, readTagsOf, segmentsFile, playlistFile, intoFolder;
@@ -312,6 +315,9 @@ int main(int argc, char **argv)
         std::optional<QString> v;
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--version")) {
+            std::printf("trimvale-cut %s\nQt %s\n", TRIMVALE_VERSION, qVersion());
             return 0;
         } else if (a == QLatin1String("-f") || a == QLatin1String("--force")) {
             force = true;
@@ -434,12 +440,26 @@ int main(int argc, char **argv)
         }
         target = QFileInfo(target).absoluteFilePath();
     } else {
+        // A missing folder is made, as mkdir would (its parent must be there).
         if (!QFileInfo(splitFolder).isDir()) {
-            std::fprintf(stderr, "trimvale-cut: %s: no such folder\n", splitFolder.toUtf8().constData());
-            return 1;
+            if (QFileInfo::exists(splitFolder) || !QDir().mkdir(splitFolder)) {
+                std::fprintf(stderr, "trimvale-cut: %s: cannot make this folder\n", splitFolder.toUtf8().constData());
+                return 1;
+            }
+            madeFolder = QFileInfo(splitFolder).absoluteFilePath();
         }
         splitFolder = QFileInfo(splitFolder).absoluteFilePath() + QLatin1Char('/');
     }
+    // A folder made for a run that saved nothing goes again (rmdir leaves one that holds files).
+    const struct FolderMade
+    {
+        QString path;
+        ~FolderMade()
+        {
+            if (!path.isEmpty())
+                QDir().rmdir(path);
+        }
+    } folderMade{madeFolder};
 
     MciPlayerPort::prepare(source);
 

@@ -708,7 +708,30 @@ TEST_F(CutterTest, CommandLineMistakesExitTwoWithTheUsage)
     EXPECT_EQ(help.exit, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: trimvale-cut"))) << help.out.toStdString();
     EXPECT_EQ(help.err, QString());
+    const CutRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("trimvale-cut "))) << version.out.toStdString();
     expectNothingLeft(outFolder);
+}
+
+TEST_F(CutterTest, ASplitFolderThatIsMissingIsMade)
+{
+    ASSERT_TRUE(makeSource(QStringLiteral("mp3")));
+    // Made when its parent is there, as mkdir would.
+    const QString made = outFolder + QStringLiteral("新 資料夾");
+    CutRun r = run({QStringLiteral("-q"), QStringLiteral("--split"), made, source, QStringLiteral("1-3"), QStringLiteral("5-7")});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(made).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("split_001.mp3"), QStringLiteral("split_002.mp3")}));
+    // Not when its parent is missing; a folder made for a run that fails goes again.
+    const QString deep = outFolder + QStringLiteral("無/此/夾");
+    r = run({QStringLiteral("--split"), deep, source, QStringLiteral("1-3")});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot make this folder"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outFolder + QStringLiteral("無")));
+    const QString failing = outFolder + QStringLiteral("失敗");
+    r = run({QStringLiteral("--split"), failing, source, QStringLiteral("500-600")});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_FALSE(QFileInfo::exists(failing));
 }
 
 TEST_F(CutterTest, InterruptStopsTheToolAndRemovesWhatTheJobMade)

@@ -23,13 +23,14 @@
 namespace {
 
 // What one scan recorded of one input: one entry per serial, the video stream (of the reference
-// only) among them, the Vorbis setup header only with an accepted identification header.
+// only) among them, a setup header only for a Vorbis stream with an accepted identification
+// header or for a Theora stream.
 void checkScan(const name_mesh& input, const video_info* video) {
     std::set<std::uint32_t> serials;
     for (const auto& s : input.streams) {
         FUZZ_CHECK(serials.insert(s->serial).second);
         FUZZ_CHECK(video ? s->mapped == s->serial : !s->mapped);
-        FUZZ_CHECK(!s->has_setup || s->vorbis);
+        FUZZ_CHECK(!s->has_setup || s->vorbis || s->is_theora());
         FUZZ_CHECK(s->last_granule >= -1);
         const double end = s->end_ms();
         FUZZ_CHECK(std::isfinite(end) && end >= 0.0);

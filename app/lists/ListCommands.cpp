@@ -1,6 +1,10 @@
 // ListCommands: adding the current file, copying between lists, dialogs and drops.
 #include "lists/ListCommands.h"
 
+#include <QCollator>
+
+#include <algorithm>
+
 #include "core/FileObject.h"
 #include "core/MediaCatalogue.h"
 #include "core/PathHelpers.h"
@@ -69,9 +73,16 @@ int ListCommands::addFilesWithDialog(ListModel &model, PlayerPort &player, Promp
     request.filter = MediaCatalogue::openFilter();
     request.filterIndex = model.targetList() == ListModel::FileJoinList ? 4 : 1;
     request.multiSelect = true;
-    const QStringList files = prompter.openFiles(request);
-    for (qsizetype i = files.size() - 1; i >= 0; --i)
-        model.addAsUser(files.at(i), false);
+    // Files chosen together keep the order the dialog shows them in (by name, numbers by
+    // value). Each is added after the one before it, so the order holds whichever end of the
+    // list they go to.
+    QStringList files = prompter.openFiles(request);
+    QCollator byName;
+    byName.setNumericMode(true);
+    std::stable_sort(files.begin(), files.end(),
+                     [&byName](const QString &a, const QString &b) { return byName.compare(a, b) < 0; });
+    for (const QString &file : files)
+        model.addAsUser(file, false);
     model.setListColumns();
     return int(files.size());
 }
@@ -93,8 +104,9 @@ int ListCommands::addDroppedFiles(const QStringList &files, ListModel &model, co
 {
     const QString sep = QString(folderSeparator(fo.style()));
     int added = 0;
-    for (qsizetype i = files.size() - 1; i >= 0; --i) {
-        QString path = files.at(i);
+    // In the order given, each after the one before it.
+    for (const QString &file : files) {
+        QString path = file;
         path.replace(sep + sep, sep);
         path = PathHelpers::upperDrive(path);
         if (!fo.FileExists(path))
@@ -110,8 +122,8 @@ int ListCommands::addDroppedText(const QString &text, ListModel &model, const Fi
 {
     const QStringList lines = TextFile::splitLines(text);
     int added = 0;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        QString path = lines.at(i).trimmed();
+    for (const QString &line : lines) {
+        const QString path = line.trimmed();
         if (!fo.FileExists(path))
             continue;
         model.addAsUser(path, false);

@@ -90,11 +90,12 @@ TEST_F(ListCommandsTest, AddCurrentFileAndCopyBetweenLists)
     EXPECT_EQ(model.entryTexts(0), (QStringList{u("/m/browsed.wav")}));
 }
 
-TEST_F(ListCommandsTest, DialogsAddFilesFromTheLast)
+TEST_F(ListCommandsTest, DialogsAddFilesInTheOrderTheyShowThem)
 {
-    prompter.openAnswers = {{u("/m/a.mp3"), u("/m/b.mp3"), u("/m/c.mp3")}};
-    EXPECT_EQ(ListCommands::addFilesWithDialog(model, player, prompter), 3);
-    EXPECT_EQ(model.entryTexts(0), (QStringList{u("/m/c.mp3"), u("/m/b.mp3"), u("/m/a.mp3")}));
+    // Chosen together: the dialog's name order (numbers by value), kept at the list's end.
+    prompter.openAnswers = {{u("/m/b.mp3"), u("/m/a.bin.010"), u("/m/a.bin.002"), u("/m/a.bin.000")}};
+    EXPECT_EQ(ListCommands::addFilesWithDialog(model, player, prompter), 4);
+    EXPECT_EQ(model.entryTexts(0), (QStringList{u("/m/a.bin.000"), u("/m/a.bin.002"), u("/m/a.bin.010"), u("/m/b.mp3")}));
     ASSERT_EQ(prompter.openRequests.size(), 1);
     EXPECT_TRUE(prompter.openRequests[0].multiSelect);
     EXPECT_EQ(prompter.openRequests[0].filterIndex, 1);
@@ -117,6 +118,17 @@ TEST_F(ListCommandsTest, DialogsAddFilesFromTheLast)
     EXPECT_EQ(model.entryTexts(3), (QStringList{u("/m/d.mp3"), u("/m/e.mp3∥1-2")}));
 }
 
+TEST_F(ListCommandsTest, FilesChosenTogetherKeepTheirOrderAfterTheSelection)
+{
+    prompter.openAnswers = {{u("/m/a.mp3"), u("/m/b.mp3")}};
+    ListCommands::addFilesWithDialog(model, player, prompter);
+    model.addAtEnd = false;
+    model.box(0).selected = 0;
+    prompter.openAnswers = {{u("/m/y.mp3"), u("/m/x.mp3")}};
+    ListCommands::addFilesWithDialog(model, player, prompter);
+    EXPECT_EQ(model.entryTexts(0), (QStringList{u("/m/a.mp3"), u("/m/x.mp3"), u("/m/y.mp3"), u("/m/b.mp3")}));
+}
+
 TEST_F(ListCommandsTest, DropsSkipMissingFiles)
 {
     QTemporaryDir dir;
@@ -129,8 +141,8 @@ TEST_F(ListCommandsTest, DropsSkipMissingFiles)
     const QString doubled = QString(b).replace(u("/b.mp3"), u("//b.mp3"));
     const FileObject fo;
     EXPECT_EQ(ListCommands::addDroppedFiles({a, dir.filePath(u("none.mp3")), doubled}, model, fo), 2);
-    EXPECT_EQ(model.entryTexts(0), (QStringList{b, a}));
+    EXPECT_EQ(model.entryTexts(0), (QStringList{a, b}));
     model.showPage(1);
     EXPECT_EQ(ListCommands::addDroppedText(u("  ") + a + u("\r\nnot a file\r\n") + b, model, fo), 2);
-    EXPECT_EQ(model.entryTexts(1), (QStringList{b, a}));
+    EXPECT_EQ(model.entryTexts(1), (QStringList{a, b}));
 }

@@ -400,6 +400,8 @@ void PlaybackControl::mbPlay_Click()
     if (m_player.isSuccess()) {
         if (before == Stopped)
             m_listState = ListState::FromList;
+        // A stop or the file's end left the seek track off; playing again takes it back.
+        m_panel.seekEnabled = true;
         showPlaying(true);
         tmrCheck_Timer();
     } else {

@@ -118,6 +118,11 @@ TEST_F(Playback, OpensAndPlaysAVideo)
     EXPECT_EQ((std::array<ButtonState, 4>{p.play[0], p.pause, p.stop, p.forward}),
               (std::array<ButtonState, 4>{ButtonState::Up, ButtonState::Unusable, ButtonState::Down, ButtonState::Unusable}));
     EXPECT_FALSE(pc.isTickEnabled());
+    EXPECT_FALSE(p.seekEnabled);
+    // Played again after the stop, the seek track takes clicks and drags again.
+    pc.mbPlay_Click();
+    EXPECT_EQ(pc.playState(), PlaybackControl::Playing);
+    EXPECT_TRUE(p.seekEnabled);
 }
 
 TEST_F(Playback, AFileThatCannotBePlayedSaysSoExactly)

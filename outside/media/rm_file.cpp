@@ -337,8 +337,10 @@ std::string readFile(Input& in, File& f, bool withPackets) {
         f.headers.push_back({at, tag, *bytes});
         at += size;
     }
+    // One PROP chunk, whole: cuts, joins and tag rewrites write its fields in place.
+    const auto props = std::count_if(f.headers.begin(), f.headers.end(), [](const Header& h) { return h.tag == kPROP; });
     auto prop = std::find_if(f.headers.begin(), f.headers.end(), [](const Header& h) { return h.tag == kPROP; });
-    if (prop == f.headers.end() || prop->bytes.size() < kPropSize)
+    if (props != 1 || prop->bytes.size() < kPropSize)
         return damaged;
     for (size_t i = 0; i < f.headers.size(); ++i) {
         if (f.headers[i].tag != kMDPR)

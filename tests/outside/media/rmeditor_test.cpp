@@ -3,6 +3,7 @@
 // among the header chunks. Fixtures are ffmpeg's RealMedia files, changed here byte by byte.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -304,3 +305,31 @@ TEST_F(Rmeditor, TagRewriteSetsOffsetsInTheNewLayoutWhereverTheIndexStands) {
 }
 
 } // namespace
+
+// A file whose header chunks hold a second, short PROP chunk (here the CONT chunk retagged):
+// cuts, joins and tag rewrites write PROP's fields in place, so such a file is refused as
+// damaged before anything is written, rather than written past the short chunk's end.
+TEST_F(Rmeditor, ASecondShortPropChunkIsRefusedAsDamaged) {
+    const std::string made = work.file("made.rm");
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-c:a", "ac3", "-f", "rm", made}));
+    std::string bytes = readFile(made);
+    const size_t cont = chunkAt(bytes, "CONT");
+    ASSERT_NE(cont, std::string::npos);
+    ASSERT_LT(be(bytes, cont + 4, 4), 50u);
+    bytes.replace(cont, 4, "PROP");
+    const std::string source = work.file("two props.rm");
+    writeFile(source, bytes);
+    const std::vector<std::vector<std::string>> jobs = {
+        {"-i", source, "-o", work.file("cut.rm"), "-s", "0:00:00:00.50", "-e", "0:00:00:01.50"},
+        {"-i", source, "-i", source, "-o", work.file("join.rm")},
+        {"-i", source, "-o", work.file("tags.rm"), "-t", "title"},
+    };
+    for (const auto& job : jobs) {
+        SCOPED_TRACE(job[job.size() > 5 ? 5 : 3]);
+        const ProcessResult r = run(job);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(readFile(source), bytes);
+    }
+    for (const char* out : {"cut.rm", "join.rm", "tags.rm"})
+        EXPECT_FALSE(std::filesystem::exists(work.file(out))) << out;
+}

@@ -74,11 +74,12 @@ int ListCommands::addFilesWithDialog(ListModel &model, PlayerPort &player, Promp
     request.filterIndex = model.targetList() == ListModel::FileJoinList ? 4 : 1;
     request.multiSelect = true;
     // Files chosen together keep the order the dialog shows them in (by name, numbers by
-    // value). Each is added after the one before it, so the order holds whichever end of the
+    // value, letters of either case alike). Each is added after the one before it, so the order holds whichever end of the
     // list they go to.
     QStringList files = prompter.openFiles(request);
     QCollator byName;
     byName.setNumericMode(true);
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(files.begin(), files.end(),
                      [&byName](const QString &a, const QString &b) { return byName.compare(a, b) < 0; });
     for (const QString &file : files)

@@ -292,7 +292,7 @@ TEST_F(ListWindowTest, APltSavedFromTheListReadsBackWithItsMarks)
     EXPECT_EQ(offered, QStringLiteral("/p/一.mp3"));
 }
 
-TEST_F(ListWindowTest, DropsAddTheFilesThatExistFromTheLastToTheFirst)
+TEST_F(ListWindowTest, DropsAddTheFilesThatExistInTheirOrder)
 {
     const QString a = touch(QStringLiteral("a.mp3"));
     const QString b = touch(QStringLiteral("b.mp3"));
@@ -301,13 +301,13 @@ TEST_F(ListWindowTest, DropsAddTheFilesThatExistFromTheLastToTheFirst)
     files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(file(QStringLiteral("gone.mp3"))),
                    QUrl::fromLocalFile(b)});
     win->dropOnList(&files);
-    EXPECT_EQ(entries(1), (QStringList{b, a}));
+    EXPECT_EQ(entries(1), (QStringList{a, b}));
 
     win->changeToTab(1, 2, false);
     QMimeData text;
     text.setText(QStringLiteral("  ") + a + QStringLiteral("  \r\nnot a file\r\n") + b);
     win->dropOnList(&text);
-    EXPECT_EQ(model.box(5).lines, (QStringList{b, a}));
+    EXPECT_EQ(model.box(5).lines, (QStringList{a, b}));
 }
 
 TEST_F(ListWindowTest, JoinListsAddRemoveMoveSortAndShowTheirTotalSize)
@@ -316,12 +316,13 @@ TEST_F(ListWindowTest, JoinListsAddRemoveMoveSortAndShowTheirTotalSize)
     const QString small = touch(QStringLiteral("alpha.bin"), 1000);
     const QString gone = file(QStringLiteral("gone.bin"));
     win->changeToTab(1, 2, false);
-    prompter.openAnswers = {{small, big}};
+    prompter.openAnswers = {{big, small}};
     win->mbAdd_Click(0);
     ASSERT_EQ(prompter.openRequests.size(), 1);
     EXPECT_TRUE(prompter.openRequests[0].multiSelect);
     EXPECT_EQ(prompter.openRequests[0].filterIndex, 4);   // "所有檔案" for the file join list
-    EXPECT_EQ(model.box(5).lines, (QStringList{big, small}));
+    // In the dialog's name order, letters of either case alike.
+    EXPECT_EQ(model.box(5).lines, (QStringList{small, big}));
     EXPECT_EQ(win->hintText(), QStringLiteral("合併清單目前所有項目的總檔案大小是：3 KB"));
 
     model.addAsUser(gone, true);   // a missing file counts nothing

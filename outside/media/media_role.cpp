@@ -100,12 +100,8 @@ bool OutputSlot::commit() {
 }
 
 std::string refuseInputAsOutput(const std::vector<std::string>& inputs, const std::string& output) {
-    struct stat out {};
-    if (::stat(output.c_str(), &out) != 0)
-        return {};
     for (const std::string& input : inputs) {
-        struct stat in {};
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        if (outside::sameFile(input, output))
             return "the output " + output + " is the input " + input + "; name another file for the output";
     }
     return {};

@@ -1,6 +1,7 @@
 // Cuts and joins of MPEG streams by packet copy through libavformat.
 #include "mpeg_remux.h"
 
+#include "file_names.h"
 #include "tool_process.h"
 
 extern "C" {
@@ -727,12 +728,8 @@ static bool readsBackWrong(const std::string& why) { return why == kReadsOutOfOr
 // Why `output` may not be written: it is one of the inputs, by any name (the same file on the
 // same device), which the rename at the end would replace. Empty when it may.
 static std::string outputIsAnInput(const std::vector<std::string>& inputs, const std::string& output) {
-    struct stat out {};
-    if (::stat(output.c_str(), &out) != 0)
-        return {};
     for (const std::string& input : inputs) {
-        struct stat in {};
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        if (outside::sameFile(input, output))
             return "the output " + output + " is the input " + input + ": it is left as it is";
     }
     return {};
